@@ -16,30 +16,13 @@
 
 #include "eurocall.h"
 #include "support/UlpDistance.h"
+#include "windows/HostSupport.h"
 
 namespace {
 
-using eurocall::testing::UlpDistance;
-
-int gFailures = 0;
-
-#define CHECK(condition, ...)                                   \
-  do {                                                          \
-    if (!(condition)) {                                         \
-      ++gFailures;                                              \
-      std::printf("%s:%d: failed: %s: ", __FILE__, __LINE__, #condition); \
-      std::printf(__VA_ARGS__);                                 \
-      std::printf("\n");                                        \
-    }                                                           \
-  } while (0)
+using namespace eurocall::testing;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::uint64_t Bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
 
 // ---------------------------------------------------------------------------------
 // The export table as the header declares it, in ordinal order. The pointer types
@@ -140,32 +123,7 @@ double Invoke(const Call& c) {
 }
 
 // ---------------------------------------------------------------------------------
-// The calling thread's floating-point control state.
-
-struct ControlState {
-  unsigned short x87;
-  unsigned mxcsr;
-};
-
-ControlState ReadControl() {
-  ControlState s;
-  __asm__ __volatile__("fnstcw %0" : "=m"(s.x87));
-  __asm__ __volatile__("stmxcsr %0" : "=m"(s.mxcsr));
-  return s;
-}
-
-void SetControl(ControlState s) {
-  __asm__ __volatile__("fldcw %0" : : "m"(s.x87));
-  __asm__ __volatile__("ldmxcsr %0" : : "m"(s.mxcsr));
-}
-
-// x87 control words: exceptions masked, round to nearest, precision 64 or 53 bits.
-constexpr unsigned short kX87Extended = 0x037F;
-constexpr unsigned short kX87Double = 0x027F;
-// A host that changes everything: x87 at 24-bit precision rounding up (PC = 00b,
-// RC = 10b); SSE rounding up (RC = 10b) with flush-to-zero and denormals-are-zero.
-// Exceptions stay masked: a trap would end the host, not test the library.
-constexpr ControlState kHostile = {0x087F, 0xDFC0};
+// Calls on threads in different floating-point states.
 
 // Every call of kCalls on the calling thread, its control state checked around each
 // call: the library must hand it back exactly as it found it.
@@ -199,15 +157,7 @@ DWORD WINAPI ThreadMain(LPVOID p) {
   return 0;
 }
 
-void RunOnNewThread(ThreadRun& run) {
-  const HANDLE thread = CreateThread(nullptr, 0, ThreadMain, &run, 0, nullptr);
-  CHECK(thread != nullptr, "CreateThread: error %lu", GetLastError());
-  if (!thread) return;
-  CHECK(WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0, "thread did not end");
-  DWORD code = 1;
-  CHECK(GetExitCodeThread(thread, &code) && code == 0, "thread exit code %lu", code);
-  CloseHandle(thread);
-}
+void RunOnNewThread(ThreadRun& run) { eurocall::testing::RunOnNewThread(ThreadMain, &run); }
 
 void ExpectSameBits(const double* reference, const double* results, const char* what) {
   for (int i = 0; i < kCallCount; ++i) {
@@ -217,12 +167,6 @@ void ExpectSameBits(const double* reference, const double* results, const char* 
 }
 
 // ---------------------------------------------------------------------------------
-
-HMODULE Load(char* path) {
-  const HMODULE module = LoadLibraryA(path);
-  CHECK(module != nullptr, "LoadLibrary(%s): error %lu", path, GetLastError());
-  return module;
-}
 
 // By name and by ordinal the same nine functions; nothing at ordinal 10; no entry
 // routine, decorated or differently cased name among the exports.
@@ -313,13 +257,7 @@ bool RuntimeMathsDependOnX87Precision() {
 int main() {
   // The DLL beside this program, by full path: the one just built, not one on a path.
   char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  char* slash = std::strrchr(path, '\\');
-  if (length == 0 || length >= MAX_PATH || !slash || (slash - path) + 14 > MAX_PATH) {
-    std::printf("cannot locate this program\n");
-    return 1;
-  }
-  std::strcpy(slash + 1, "eurocall.dll");
+  if (!PathBesideThisProgram("eurocall.dll", path)) return 1;
 
   CHECK(RuntimeMathsDependOnX87Precision(),
         "this runtime's maths functions ignore the x87 precision: the precision tests prove nothing");
@@ -337,7 +275,7 @@ int main() {
   // code sets, made explicit here so the comparison below does not rest on it.
   const ControlState mainOriginal = ReadControl();
   std::printf("main thread started with x87 control word %04x, MXCSR %08x\n", mainOriginal.x87, mainOriginal.mxcsr);
-  SetControl({kX87Extended, 0x1F80});
+  SetControl({kX87Extended, kMxcsrDefault});
   double reference[kCallCount];
   RunCalls(reference);
   for (int i = 0; i < kCallCount; ++i) {
@@ -364,7 +302,7 @@ int main() {
   ThreadRun plain{false, {}, ERANGE, {}};
   RunOnNewThread(plain);
   ExpectSameBits(reference, plain.results, "new thread");
-  ThreadRun double53{true, {kX87Double, 0x1F80}, EDOM, {}};
+  ThreadRun double53{true, {kX87Double, kMxcsrDefault}, EDOM, {}};
   RunOnNewThread(double53);
   CHECK(double53.control.x87 == kX87Double, "x87 control word %04x, wanted 53-bit", double53.control.x87);
   ExpectSameBits(reference, double53.results, "53-bit x87 thread");
