@@ -78,6 +78,16 @@ def scatter(out, positions, values):
         out[p] = v
 
 
+def failing(test, column):
+    """Positions of the elements of column for which test does not hold. test is written
+    so that NaN fails it and works alike on a float or a NumPy array: with NumPy there,
+    it runs on the whole column at once."""
+    numpy = _numpy()
+    if numpy is not None and len(column) > 1:
+        return numpy.flatnonzero(~test(numpy.frombuffer(column, dtype=numpy.float64))).tolist()
+    return [p for p, value in enumerate(column) if not test(value)]
+
+
 def check_workers(workers):
     if isinstance(workers, bool) or not isinstance(workers, numbers.Integral) or workers < 1:
         raise ValueError("workers must be a positive integer, not %r" % (workers,))
@@ -181,7 +191,9 @@ def _pandas_array(name, value):
 
 
 def _flat(numpy, values):
-    return array.array("d", numpy.ascontiguousarray(values, dtype=numpy.float64).tobytes())
+    column = array.array("d")
+    column.frombytes(numpy.ascontiguousarray(values, dtype=numpy.float64).reshape(-1).view(numpy.uint8))
+    return column
 
 
 def _gather_arrays(names, values):
