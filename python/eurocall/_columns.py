@@ -2,8 +2,9 @@
 """Arguments to columns of one length, and results back in the caller's shape.
 
 Whatever the caller passes (scalars, lists or tuples, NumPy arrays, pandas Series,
-nullable ones included), the arguments become columns: array('d') buffers of one
-length n, contiguous float64, the same representation with or without NumPy. The
+nullable ones included), the arguments become columns: contiguous float64 buffers of one
+length n, array('d') with or without NumPy. A NumPy array that already is contiguous
+float64 is its own column, flattened, not copied: columns are read, never written. The
 result comes back as the arguments came:
 
 ==============================  ===========================================================
@@ -191,6 +192,9 @@ def _pandas_array(name, value):
 
 
 def _flat(numpy, values):
+    # The caller's own memory where it has the layout already: the library reads it there.
+    if values.dtype == numpy.float64 and values.flags.c_contiguous and values.dtype.isnative:
+        return values.reshape(-1)
     column = array.array("d")
     column.frombytes(numpy.ascontiguousarray(values, dtype=numpy.float64).reshape(-1).view(numpy.uint8))
     return column

@@ -153,7 +153,7 @@ def domain_flags(columns, names, greeks=False, volatility=False):
         column = columns[name]
         for position in _columns.failing(inside, column):
             if position not in flagged:
-                flagged[position] = Flag(position, kind, column[position], argument=name, detail=says,
+                flagged[position] = Flag(position, kind, float(column[position]), argument=name, detail=says,
                                          domain=domain)
     return [flagged[p] for p in sorted(flagged)]
 

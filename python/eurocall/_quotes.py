@@ -144,7 +144,8 @@ def volatility_flags(export, vols, spot, K, T, r, targets, workers=1):
                 flag(p, "not enclosed", "the call price %r is not between BSCall at vol 0.001 and at vol 2" % (price,))
     for p, v in enumerate(vols):
         if v == 0.0:
-            detail = (_rejection(spot[p], K[p], T[p], r[p], targets([p])[0]) if export == "BSVol"
+            detail = (_rejection(float(spot[p]), float(K[p]), float(T[p]), float(r[p]), targets([p])[0])
+                      if export == "BSVol"
                       else "the price is rejected")
             flag(p, "rejected", detail)
         elif v == 999.0:
