@@ -10,18 +10,18 @@ through these functions.
 
 What a column may be, and what reaches the library:
 
-===========================================  ===================================================
-column                                       handed to the library as
-===========================================  ===========================================================
-array('d') of n elements                     its own buffer (no copy)
-NumPy float64 array of n elements, 1-D       its own buffer with its stride in elements, a
-                                             broadcast view's 0 included (no copy); a copy
-                                             where the stride is not a whole number of
-                                             doubles or the data is not aligned to one
-NumPy array of one element, or 0-D           that element, stride 0
-a float (or anything float() takes)          that value, stride 0
-any other sequence of n numbers (a list)     a copy as array('d')
-===========================================  ===========================================================
+========================================  ================================================
+column                                    handed to the library as
+========================================  ================================================
+array('d') of n elements                  its own buffer (no copy)
+NumPy float64 array of n elements, 1-D    its own buffer with its stride in elements, a
+                                          broadcast view's 0 included (no copy); a copy
+                                          where the stride is not a whole number of
+                                          doubles or the data is not aligned to one
+NumPy array of one element, or 0-D        that element, stride 0
+a float (or anything float() takes)       that value, stride 0
+any other sequence of n numbers (a list)  a copy as array('d')
+========================================  ================================================
 
 out is an array('d') of n elements or a writable 1-D NumPy float64 array whose stride
 is a whole number of doubles; its length is n.

@@ -41,22 +41,14 @@ class LibraryNotFoundError(OSError):
     """The shared library could not be found or loaded; the message says where it looked."""
 
 
-def file_names():
-    """The library's file names on this platform, the development name first."""
+def file_names(stem="eurocall"):
+    """The file names of the library (or of its companion, stem "eurocall_array") on
+    this platform, the development name first."""
     if os.name == "nt" or sys.platform == "cygwin":
-        return ("eurocall.dll", "libeurocall.dll")
+        return ("%s.dll" % stem, "lib%s.dll" % stem)
     if sys.platform == "darwin":
-        return ("libeurocall.dylib", "libeurocall.1.dylib")
-    return ("libeurocall.so", "libeurocall.so.1")
-
-
-def array_file_names():
-    """The array library's file names on this platform, the development name first."""
-    if os.name == "nt" or sys.platform == "cygwin":
-        return ("eurocall_array.dll", "libeurocall_array.dll")
-    if sys.platform == "darwin":
-        return ("libeurocall_array.dylib", "libeurocall_array.1.dylib")
-    return ("libeurocall_array.so", "libeurocall_array.so.1")
+        return ("lib%s.dylib" % stem, "lib%s.1.dylib" % stem)
+    return ("lib%s.so" % stem, "lib%s.so.1" % stem)
 
 
 def _open(path):
@@ -205,7 +197,7 @@ def _find(environ, package_dir):
 def load_array(scalar_path):
     """Return (handle, path) of the array library beside the scalar library at scalar_path
     (a full path); raise LibraryNotFoundError."""
-    names = array_file_names()
+    names = file_names("eurocall_array")
     directory = os.path.dirname(scalar_path)
     failures = []
     if directory:
