@@ -26,7 +26,8 @@ eurocall.raw has the nine C functions themselves, positional and unchanged.
 
 The shared library is found through EUROCALL_LIBRARY, next to this package, in the
 build tree of a source checkout, or by the system loader, and loaded on first use;
-library_path() is the full path of the file loaded.
+library_path() is the full path of the file loaded. The functions compute through the
+array library beside it (libeurocall_array), one C call per worker for a whole column.
 """
 from . import raw
 from ._errors import (DomainError, OptionValueError, OptionValueWarning, ResultError, VolatilityDomainError,

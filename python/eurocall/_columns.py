@@ -2,8 +2,9 @@
 """Arguments to columns of one length, and results back in the caller's shape.
 
 Whatever the caller passes (scalars, lists or tuples, NumPy arrays, pandas Series,
-nullable ones included), the arguments become columns: array('d') buffers of one
-length n, contiguous float64, the same representation with or without NumPy. The
+nullable ones included), the arguments become columns: contiguous float64 buffers of one
+length n, array('d') with or without NumPy. A NumPy array that already is contiguous
+float64 is its own column, flattened, not copied: columns are read, never written. The
 result comes back as the arguments came:
 
 ==============================  ===========================================================
@@ -76,6 +77,16 @@ def take(column, positions):
 def scatter(out, positions, values):
     for p, v in zip(positions, values):
         out[p] = v
+
+
+def failing(test, column):
+    """Positions of the elements of column for which test does not hold. test is written
+    so that NaN fails it and works alike on a float or a NumPy array: with NumPy there,
+    it runs on the whole column at once."""
+    numpy = _numpy()
+    if numpy is not None and len(column) > 1:
+        return numpy.flatnonzero(~test(numpy.frombuffer(column, dtype=numpy.float64))).tolist()
+    return [p for p, value in enumerate(column) if not test(value)]
 
 
 def check_workers(workers):
@@ -181,7 +192,12 @@ def _pandas_array(name, value):
 
 
 def _flat(numpy, values):
-    return array.array("d", numpy.ascontiguousarray(values, dtype=numpy.float64).tobytes())
+    # The caller's own memory where it has the layout already: the library reads it there.
+    if values.dtype == numpy.float64 and values.flags.c_contiguous and values.dtype.isnative:
+        return values.reshape(-1)
+    column = array.array("d")
+    column.frombytes(numpy.ascontiguousarray(values, dtype=numpy.float64).reshape(-1).view(numpy.uint8))
+    return column
 
 
 def _gather_arrays(names, values):

@@ -34,6 +34,8 @@ import os
 import sys
 import warnings
 
+from . import _columns
+
 ERRORS = ("warn", "nan", "raise", "raw")
 
 _PACKAGE = os.path.dirname(os.path.abspath(__file__))
@@ -45,7 +47,14 @@ _INF = math.inf
 _POSITIVE = (lambda v: (abs(v) < _INF) & (v > 0), "finite and > 0")
 _NON_NEGATIVE = (lambda v: (abs(v) < _INF) & (v >= 0), "finite and >= 0")
 _CORRELATION = (lambda v: (v >= -1) & (v <= 1), "in [-1, 1]")
-_FINITE = (lambda v: abs(v) < _INF, "finite")
+
+
+def finite(v):
+    """Holds for a finite number; NaN fails it. On a float or a NumPy array alike."""
+    return abs(v) < _INF
+
+
+_FINITE = (finite, "finite")
 DOMAIN = {
     "S": _POSITIVE, "K": _POSITIVE,
     "T": _NON_NEGATIVE, "vol": _NON_NEGATIVE, "price": _NON_NEGATIVE,
@@ -136,21 +145,15 @@ def domain_flags(columns, names, greeks=False, volatility=False):
     columns maps each name to a sequence of floats, all of one length.
     """
     kind = VolatilityDomainError if volatility else DomainError
-    numpy = sys.modules.get("numpy")
     flagged = {}
     for name in names:
         narrower = greeks and _GREEK_DOMAIN.get(name)
         inside, says = narrower or DOMAIN[name]
         domain = "the Greeks'" if narrower else "the model's"
         column = columns[name]
-        if numpy is not None and len(column) > 1:
-            # The same tests on the whole column at once.
-            outside = numpy.flatnonzero(~inside(numpy.frombuffer(column, dtype=numpy.float64))).tolist()
-        else:
-            outside = [p for p, value in enumerate(column) if not inside(value)]
-        for position in outside:
+        for position in _columns.failing(inside, column):
             if position not in flagged:
-                flagged[position] = Flag(position, kind, column[position], argument=name, detail=says,
+                flagged[position] = Flag(position, kind, float(column[position]), argument=name, detail=says,
                                          domain=domain)
     return [flagged[p] for p in sorted(flagged)]
 

@@ -13,6 +13,12 @@ Places are tried in this order, and the first library that loads is used:
 
 The path reported is always the full path of the file that loaded: for a library the
 system loader found by name, the file the loader chose, as the loader itself reports it.
+
+The array library (libeurocall_array), which the package's vectorised functions call, is
+not looked for on its own: it is the one in the directory of the library that loaded,
+so that the two always come from one build or one install. Where it is missing (an
+older build or install, or a library copied without its companion), array_library()
+raises LibraryNotFoundError saying so, and eurocall.raw keeps working.
 """
 import ctypes
 import ctypes.util
@@ -35,13 +41,14 @@ class LibraryNotFoundError(OSError):
     """The shared library could not be found or loaded; the message says where it looked."""
 
 
-def file_names():
-    """The library's file names on this platform, the development name first."""
+def file_names(stem="eurocall"):
+    """The file names of the library (or of its companion, stem "eurocall_array") on
+    this platform, the development name first."""
     if os.name == "nt" or sys.platform == "cygwin":
-        return ("eurocall.dll", "libeurocall.dll")
+        return ("%s.dll" % stem, "lib%s.dll" % stem)
     if sys.platform == "darwin":
-        return ("libeurocall.dylib", "libeurocall.1.dylib")
-    return ("libeurocall.so", "libeurocall.so.1")
+        return ("lib%s.dylib" % stem, "lib%s.1.dylib" % stem)
+    return ("lib%s.so" % stem, "lib%s.so.1" % stem)
 
 
 def _open(path):
@@ -115,6 +122,15 @@ def _try_files(directories, names, failures, newest_first=False):
     return None
 
 
+def _try_names(names):
+    for name in names:
+        try:
+            return _open(name), name
+        except OSError:
+            pass
+    return None
+
+
 def load(environ=None, package_dir=PACKAGE_DIR):
     """Return (handle, path) of the first library that loads; raise LibraryNotFoundError."""
     environ = os.environ if environ is None else environ
@@ -178,8 +194,33 @@ def _find(environ, package_dir):
     raise LibraryNotFoundError("\n".join(message))
 
 
+def load_array(scalar_path):
+    """Return (handle, path) of the array library beside the scalar library at scalar_path
+    (a full path); raise LibraryNotFoundError."""
+    names = file_names("eurocall_array")
+    directory = os.path.dirname(scalar_path)
+    failures = []
+    if directory:
+        found = _try_files([directory], names, failures)
+    else:
+        # Found by the system loader under a name the loader would not resolve to a file:
+        # the same loader finds its companion.
+        found = _try_names(names)
+    if found:
+        return found[0], _file_of(*found)
+    message = ["eurocall: the array library (%s) is not beside %s, the library loaded; the package's "
+               "functions need both, from one build or install." % (", ".join(names), scalar_path)]
+    if failures:
+        message.append("  files that did not load:")
+        message += failures
+    message.append("Build both (cmake --workflow --preset default builds eurocall and eurocall_array) or "
+                   "install both into one directory. eurocall.raw needs only %s." % os.path.basename(scalar_path))
+    raise LibraryNotFoundError("\n".join(message))
+
+
 _lock = threading.Lock()
 _loaded = None
+_array_loaded = None
 
 
 def library():
@@ -189,3 +230,13 @@ def library():
         if _loaded is None:
             _loaded = load()
         return _loaded
+
+
+def array_library():
+    """The loaded array library as (handle, path), loading both libraries on first use."""
+    global _array_loaded
+    scalar_path = library()[1]
+    with _lock:
+        if _array_loaded is None:
+            _array_loaded = load_array(scalar_path)
+        return _array_loaded

@@ -37,6 +37,12 @@ UNRESOLVED = 1e-12
 KINDS = ("call", "put")
 
 
+
+def _is_zero(v):
+    # -0 counts as 0; NaN does not (its element is flagged before any price is made).
+    return v == 0.0
+
+
 def is_put(name, value):
     """kind as numbers (1.0 for a put, 0.0 for a call), in the container it came in.
 
@@ -63,7 +69,7 @@ def is_put(name, value):
 def forward_spot(S, T, q):
     """S e^(-qT), element by element; S itself where q is 0 (the column S itself where
     every q is: read it, do not write it)."""
-    if not any(q):
+    if not _columns.failing(_is_zero, q):
         return S
     return array.array("d", [s if y == 0.0 else s * math.exp(-(t * y)) for s, t, y in zip(S, T, q)])
 
@@ -92,9 +98,9 @@ def _puts(put, K, T, r):
 
 def not_finite_flags(export, values):
     """ResultError flags of the values that are not finite numbers."""
-    return [_errors.Flag(p, _errors.ResultError, v, case="not finite",
-                         detail="%s returned %r" % (export, v))
-            for p, v in enumerate(values) if not abs(v) < math.inf]
+    return [_errors.Flag(p, _errors.ResultError, values[p], case="not finite",
+                         detail="%s returned %r" % (export, values[p]))
+            for p in _columns.failing(_errors.finite, values)]
 
 
 def _same_side(u, w):
@@ -138,7 +144,8 @@ def volatility_flags(export, vols, spot, K, T, r, targets, workers=1):
                 flag(p, "not enclosed", "the call price %r is not between BSCall at vol 0.001 and at vol 2" % (price,))
     for p, v in enumerate(vols):
         if v == 0.0:
-            detail = (_rejection(spot[p], K[p], T[p], r[p], targets([p])[0]) if export == "BSVol"
+            detail = (_rejection(float(spot[p]), float(K[p]), float(T[p]), float(r[p]), targets([p])[0])
+                      if export == "BSVol"
                       else "the price is rejected")
             flag(p, "rejected", detail)
         elif v == 999.0:

@@ -16,7 +16,8 @@ partition lies, so every element is the local call's, bit for bit.
 The workers import eurocall and load the library by the same lookup order as the client
 (EUROCALL_LIBRARY, next to the package, the build tree, the system loader); on a
 LocalCluster they inherit the client's environment, on other machines the package (with
-the library inside it) has to be installed where the workers run.
+both libraries, libeurocall and libeurocall_array, inside it: the wheel) has to be
+installed where the workers run.
 client.run(eurocall.library_path) says which file each worker loaded.
 
 errors= works as locally, except that "warn" gives NaN without a warning (the workers'

@@ -27,6 +27,17 @@ def c_order(kwargs, *names):
 HESTON_ORDER = ("S", "K", "T", "r", "v0", "theta", "kappa", "sigma", "rho")
 
 
+def library_gives(family, value):
+    """_elementwise.<family> standing in for a library that gives value for every
+    element (out is its last argument but workers)."""
+    def fill(*args):
+        out = args[-2]
+        for i in range(len(out)):
+            out[i] = value
+
+    return mock.patch.object(_elementwise, family, fill)
+
+
 class RawBindings(BitsMixin, unittest.TestCase):
     # One argument list per export, in its C order.
     ARGUMENTS = {
@@ -207,10 +218,10 @@ class Sentinels(BitsMixin, unittest.TestCase):
 
     def test_no_convergence(self):
         # No BSVol input is known to pass the cap; the library's 999 is stood in for.
-        with mock.patch.object(raw, "BSVol", lambda *args: 999.0):
+        with library_gives("bs_vol", 999.0):
             self.check_modes(eurocall.bs_vol, dict(MARKET, price=20), 999.0, "no convergence")
         for method, cap in (("exact", "200"), ("fast", "100")):
-            with mock.patch.object(raw, "HestonVol_" + method, lambda *args: 999.0, create=True):
+            with library_gives("heston_vol", 999.0):
                 self.check_modes(lambda **kw: eurocall.heston_vol(method=method, **kw), TYPICAL, 999.0, "no convergence")
                 with self.assertRaises(eurocall.VolatilityError) as caught:
                     eurocall.heston_vol(method=method, errors="raise", **TYPICAL)
@@ -221,9 +232,8 @@ class Sentinels(BitsMixin, unittest.TestCase):
         # stand at BSCall's value at vol 2 (enclosed) and just above it (not enclosed).
         for method in ("exact", "fast"):
             for price, case in ((at_vol_2(TYPICAL), None), (at_vol_2(TYPICAL) + 1e-9, "not enclosed")):
-                with self.subTest(method=method, price=price), \
-                        mock.patch.object(raw, "HestonVol_" + method, lambda *args: 2.0, create=True), \
-                        mock.patch.object(raw, "HestonCall_" + method, lambda *args, p=price: p, create=True):
+                with self.subTest(method=method, price=price), library_gives("heston_vol", 2.0), \
+                        library_gives("heston_call", price):
                     self.check_modes(lambda **kw: eurocall.heston_vol(method=method, **kw), TYPICAL, 2.0, case)
 
     def test_heston_vol(self):
@@ -289,9 +299,9 @@ class Domain(BitsMixin, unittest.TestCase):
         reached = []
         fill = _elementwise._fill
 
-        def spy(kernel, columns, out, workers):
-            reached.extend([kernel] * len(out))
-            fill(kernel, columns, out, workers)
+        def spy(name, columns, out, workers, *method):
+            reached.extend([name] * len(out))
+            fill(name, columns, out, workers, *method)
 
         for label, (function, inside) in self.FUNCTIONS.items():
             for name, value, says in self.OUTSIDE:

@@ -20,6 +20,17 @@ from support import LIBRARY_PATH
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PACKAGE = os.path.join(SOURCE_ROOT, "python", "eurocall")
 LIBRARY_NAME = {"nt": "eurocall.dll"}.get(os.name, "libeurocall.dylib" if sys.platform == "darwin" else "libeurocall.so")
+ARRAY_NAME = {"nt": "eurocall_array.dll"}.get(
+    os.name, "libeurocall_array.dylib" if sys.platform == "darwin" else "libeurocall_array.so")
+ARRAY_PATH = os.path.join(os.path.dirname(LIBRARY_PATH), ARRAY_NAME)
+
+
+def install(directory, library_name=LIBRARY_NAME):
+    """Both libraries into directory, as a build or an install puts them; the scalar one's path."""
+    shutil.copy(ARRAY_PATH, os.path.join(directory, ARRAY_NAME))
+    path = os.path.join(directory, library_name)
+    shutil.copy(LIBRARY_PATH, path)
+    return path
 
 REPORT = ("import eurocall\n"
           "print('imported')\n"
@@ -65,11 +76,11 @@ class Discovery(unittest.TestCase):
     def test_the_variable_may_name_a_directory(self):
         directory = os.path.join(self.tmp, "lib")
         os.mkdir(directory)
-        shutil.copy(LIBRARY_PATH, os.path.join(directory, LIBRARY_NAME))
+        install(directory)
         self.assertLoaded(run(REPORT, self.tmp, EUROCALL_LIBRARY=directory), os.path.join(directory, LIBRARY_NAME))
 
     def test_next_to_the_package(self):
-        shutil.copy(LIBRARY_PATH, os.path.join(self.package, LIBRARY_NAME))
+        install(self.package)
         self.assertLoaded(run(REPORT, self.tmp), os.path.join(self.package, LIBRARY_NAME))
 
     def test_build_tree_of_the_source_checkout(self):
@@ -90,8 +101,7 @@ class Discovery(unittest.TestCase):
         places = [("default", "bin", 1000), ("default", os.path.join("src", "boundary"), 2000), ("asan", "bin", 3000)]
         for preset, sub, mtime in places:
             os.makedirs(os.path.join(root, "build", preset, sub))
-            path = os.path.join(root, "build", preset, sub, LIBRARY_NAME)
-            shutil.copy(LIBRARY_PATH, path)
+            path = install(os.path.join(root, "build", preset, sub))
             os.utime(path, (mtime, mtime))
         self.assertLoaded(run(REPORT, os.path.join(root, "python")),
                           os.path.join(root, "build", "default", "src", "boundary", LIBRARY_NAME))
@@ -100,10 +110,38 @@ class Discovery(unittest.TestCase):
         # A relative EUROCALL_LIBRARY, and a library the system loader finds by name.
         directory = os.path.join(self.tmp, "lib")
         os.mkdir(directory)
-        shutil.copy(LIBRARY_PATH, os.path.join(directory, LIBRARY_NAME))
+        install(directory)
         self.assertLoaded(run(REPORT, self.tmp, EUROCALL_LIBRARY="lib"), os.path.join(directory, LIBRARY_NAME))
         if os.name == "posix" and sys.platform != "darwin":
             self.assertLoaded(run(REPORT, self.tmp, LD_LIBRARY_PATH=directory), os.path.join(directory, LIBRARY_NAME))
+
+    def test_the_array_library_is_the_one_beside_the_library_loaded(self):
+        # Found beside a library of another name, as EUROCALL_LIBRARY may name one.
+        directory = os.path.join(self.tmp, "lib")
+        os.mkdir(directory)
+        path = install(directory, "libeurocall-build7" + os.path.splitext(LIBRARY_NAME)[1])
+        done = run(REPORT + "from eurocall import _loader\nprint(_loader.array_library()[1])\n", self.tmp,
+                   EUROCALL_LIBRARY=path)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.split()[-2:], [path, os.path.join(directory, ARRAY_NAME)])
+
+    def test_without_the_array_library_the_functions_say_so_and_raw_works(self):
+        # An older install: the scalar library alone. No fallback to a loop over the
+        # scalar export, which would be some 30 times slower without a word.
+        shutil.copy(LIBRARY_PATH, os.path.join(self.package, LIBRARY_NAME))
+        code = ("import eurocall\n"
+                "print(eurocall.raw.BSCall(100, 100, 1, 0.05, 0.2).hex())\n"
+                "try:\n"
+                "    eurocall.bs_call(S=[100, 90], K=100, T=1, r=0.05, vol=0.2)\n"
+                "except eurocall.LibraryNotFoundError as error:\n"
+                "    print(error)\n")
+        done = run(code, self.tmp)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.splitlines()
+        self.assertEqual(lines[0], (10.450583572185558).hex())
+        self.assertIn("the array library (%s" % ARRAY_NAME, lines[1])
+        self.assertIn("is not beside %s" % os.path.join(self.package, LIBRARY_NAME), lines[1])
+        self.assertIn("eurocall.raw needs only %s" % LIBRARY_NAME, done.stdout)
 
     @unittest.skipUnless(ctypes.util.find_library("m") and os.name == "posix", "needs a C maths library to stand in")
     def test_a_missing_export_is_named(self):
@@ -136,7 +174,8 @@ class Packaging(unittest.TestCase):
         self.assertEqual((python, abi), ("py3", "none"))
         self.assertNotEqual(platform, "any")
         with zipfile.ZipFile(os.path.join(tmp, wheels[0])) as wheel:
-            self.assertIn("eurocall/" + LIBRARY_NAME, wheel.namelist())  # at the root, not under .data
+            for name in (LIBRARY_NAME, ARRAY_NAME):
+                self.assertIn("eurocall/" + name, wheel.namelist())  # at the root, not under .data
             self.assertIn("Root-Is-Purelib: false", wheel.read("eurocall-%s.dist-info/WHEEL" % wheels[0].split("-")[1])
                           .decode())
         # Installed, it loads the library it carries.
