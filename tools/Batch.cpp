@@ -10,7 +10,9 @@
 //
 // The file is streamed: the main thread splits it into chunks of whole records, the
 // workers parse and compute a chunk each, and the main thread writes the chunks back
-// in input order. Memory is bounded by the chunks in flight, whatever the length of
+// in input order. A chunk's rows are computed by the array library, one call per
+// export over the rows inside the domain, so the Heston prices of rows that share a
+// maturity share their work. Memory is bounded by the chunks in flight, whatever the length of
 // the file: at most 2 threads + 2 chunks of at most kChunkRows rows and about
 // kChunkBytes of input each (a chunk with its parsed fields and its output takes about
 // six times its input), plus one record of at most kMaxRecordBytes being read.
@@ -40,10 +42,11 @@ namespace {
 using P = Param;
 
 // Rows per chunk: enough that handing a chunk over costs little against computing it;
-// for Heston prices (tens of microseconds a row) few enough that a short file still
-// keeps every thread busy.
+// for Heston prices (tens of microseconds a row) the 64 elements within which the array
+// library finds the rows of one maturity, and few enough that a short file still keeps
+// every thread busy.
 constexpr std::size_t kChunkRows = 1024;
-constexpr std::size_t kCostlyChunkRows = 8;
+constexpr std::size_t kCostlyChunkRows = 64;
 constexpr std::size_t kChunkBytes = 256 * 1024;
 // A record longer than this is cut (an unclosed quote, or no line breaks at all).
 constexpr std::size_t kMaxRecordBytes = 1 << 20;
@@ -134,11 +137,17 @@ class BatchChunk : public Chunk {
   bool Work(const Library& library) override {
     if (!read_) Read();
     const std::size_t n = computable_.size();
-    const bool finished = calls_.Run(library, layout_.exports, n, [&](std::size_t j, std::size_t i) {
-      results_[j * n + i] = Compute(library, layout_.exports[j], requests_[computable_[i]]);
+    const bool finished = calls_.Run(library, layout_.exports, n, [&](std::size_t j, std::size_t begin, std::size_t end) {
+      library.CallArray(layout_.exports[j], end - begin, ColumnsOf(&args_[begin]), &results_[j * n + begin], 1);
     });
     if (!finished) return false;
-    Format(library);
+    for (std::size_t j = 0; j < layout_.exports.size(); ++j) {
+      const Export e = layout_.exports[j];
+      for (std::size_t i = 0; i < n; ++i) results_[j * n + i] = ResultFromLibrary(e, requests_[computable_[i]], results_[j * n + i]);
+      resultNotes_.push_back(ResultNotes(library, e, n, args_.data(), &results_[j * n], 1));
+    }
+    args_ = {};
+    Format();
     return true;
   }
 
@@ -204,9 +213,11 @@ class BatchChunk : public Chunk {
       }
     }
     results_.resize(layout_.exports.size() * computable_.size());
+    args_.reserve(computable_.size());
+    for (std::size_t r : computable_) args_.push_back(LibraryArguments(requests_[r]));
   }
 
-  void Format(const Library& library) {
+  void Format() {
     const char sep = layout_.separator;
     const std::size_t n = computable_.size();
     std::size_t next = 0;  // position in computable_
@@ -225,8 +236,8 @@ class BatchChunk : public Chunk {
         if (!computed) continue;
         const double result = results_[j * n + next];
         out += FormatDouble(result);
-        if (const auto meaning = ResultNote(library, layout_.exports[j], requests_[r], result)) {
-          note += (note.empty() ? "" : "; ") + std::string(Info(layout_.exports[j]).name) + ": " + *meaning;
+        if (const std::string& meaning = resultNotes_[j][next]; !meaning.empty()) {
+          note += (note.empty() ? "" : "; ") + std::string(Info(layout_.exports[j]).name) + ": " + meaning;
         }
       }
       if (computed) ++next;
@@ -235,6 +246,7 @@ class BatchChunk : public Chunk {
       out += '\n';
     }
     records_ = {};
+    resultNotes_ = {};
   }
 
   const Layout& layout_;
@@ -246,7 +258,9 @@ class BatchChunk : public Chunk {
   std::vector<Request> requests_;
   std::vector<std::string> errors_, notes_;
   std::vector<std::size_t> computable_;  // rows read in full and inside the domain
+  std::vector<Values> args_;             // what the library is given for computable row i
   std::vector<double> results_;          // export j of computable row i at j * n + i
+  std::vector<std::vector<std::string>> resultNotes_;  // [j][i]: the note on that result, or empty
   ChunkCalls calls_;
 };
 
@@ -294,10 +308,7 @@ bool ResolveFunctions(const BatchOptions& options, std::vector<Export>* exports)
 int RunBatch(const Library& library, const BatchOptions& options) {
   std::vector<Export> exports;
   if (!ResolveFunctions(options, &exports)) return kUsage;
-  if (const auto missing = library.Missing(ExportsNeeded(exports)); !missing.empty()) {
-    Complain(MissingExportsMessage(library, missing));
-    return kNoLibrary;
-  }
+  if (const int status = CheckArrayLibrary(library, exports); status != kOk) return status;
   std::string why;
   InputFile input;
   if (!input.Open(options.input, &why)) {

@@ -241,10 +241,7 @@ std::string SmileChart(const Surface& surface, const FitResult& fit, const std::
 
 int RunCalibrate(const Library& library, const CalibrateOptions& options) {
   const Export pricer = options.method == "fast" ? Export::HestonCall_fast : Export::HestonCall_exact;
-  if (const auto missing = library.Missing({pricer, Export::BSVol, Export::theIntegrand}); !missing.empty()) {
-    Complain(MissingExportsMessage(library, missing));
-    return kNoLibrary;
-  }
+  if (const int status = CheckArrayLibrary(library, {pricer, Export::BSVol}); status != kOk) return status;
   for (P p : {P::S, P::r, P::q}) {
     if (std::isnan(At(options.given, p))) continue;
     if (const auto problem = OutsideDomain(p, At(options.given, p))) {

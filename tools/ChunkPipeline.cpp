@@ -7,13 +7,22 @@
 namespace eurocall::tool {
 
 bool ChunkCalls::Run(const Library& library, const std::vector<Export>& exports, std::size_t rows,
-                     const std::function<void(std::size_t, std::size_t)>& call) {
+                     const std::function<void(std::size_t, std::size_t, std::size_t)>& call) {
   const std::size_t total = exports.size() * rows;
   while (next_ < total) {
-    const std::size_t j = next_ / rows, i = next_ % rows;
-    call(j, i);
-    ++next_;
-    if (Info(exports[j]).setsErrorIndicator && !library.ThreadIsClean()) return false;
+    const std::size_t j = next_ / rows, begin = next_ % rows, end = oneByOne_ ? begin + 1 : rows;
+    call(j, begin, end);
+    if (Info(exports[j]).setsErrorIndicator && !library.ThreadIsClean()) {
+      if (end - begin > 1) {
+        oneByOne_ = true;  // which row set it is not known: all of them again
+      } else {
+        oneByOne_ = false;  // this row's result stands: it started from a clear indicator
+        next_ += 1;
+      }
+      return false;
+    }
+    next_ += end - begin;
+    if (end == rows) oneByOne_ = false;
   }
   return true;
 }

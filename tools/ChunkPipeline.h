@@ -34,18 +34,24 @@ class Chunk {
   virtual bool Work(const Library& library) = 0;
 };
 
-// The calls of a chunk, export by export and row by row within an export (the order
-// in which one array call per export could take them over), resumable where a call
-// set the error indicator.
+// The calls of a chunk: export by export, each an array call over all the chunk's rows,
+// resumable where a call set the error indicator. An array call computes its elements
+// as calls in index order on one thread would, so an element after the one that set
+// the indicator sees it set; the tool instead gives every element a thread whose
+// indicator is clear. So when a call leaves the indicator set, its rows are computed
+// again from the first on a fresh thread one at a time, up to the one that sets it; the
+// rows after that go on as one call on the next fresh thread.
 class ChunkCalls {
  public:
-  // result(j, i) = call(j, i) for every export j of `exports` and row i < rows that is
-  // not computed yet; false if it stopped after a call that set the indicator.
+  // call(j, begin, end) computes rows [begin, end) of export j of `exports` in one array
+  // call. Every row of every export is computed once Run returns true; false if it
+  // stopped after a call that set the indicator.
   bool Run(const Library& library, const std::vector<Export>& exports, std::size_t rows,
-           const std::function<void(std::size_t j, std::size_t i)>& call);
+           const std::function<void(std::size_t j, std::size_t begin, std::size_t end)>& call);
 
  private:
-  std::size_t next_ = 0;  // j * rows + i of the next call
+  std::size_t next_ = 0;     // j * rows + i of the next row to compute
+  bool oneByOne_ = false;    // rows of export next_ / rows go one call each until one sets the indicator
 };
 
 class ChunkPipeline {

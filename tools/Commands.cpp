@@ -69,6 +69,18 @@ int RunSingle(const Library& library, Export e, const Request& request, bool raw
 
 void Complain(const std::string& message) { std::fprintf(stderr, "eurocall: %s\n", message.c_str()); }
 
+int CheckArrayLibrary(const Library& library, const std::vector<Export>& exports) {
+  if (const auto missing = library.Missing(ExportsNeeded(exports)); !missing.empty()) {
+    Complain(MissingExportsMessage(library, missing));
+    return kNoLibrary;
+  }
+  if (!library.HasArrays()) {
+    Complain(library.ArraysMissing());
+    return kNoLibrary;
+  }
+  return kOk;
+}
+
 void AddSingleCommands(CLI::App& tool, std::vector<Command>* commands) {
   struct Single {
     Request request;

@@ -37,6 +37,8 @@ void AddSingleCommands(CLI::App& tool, std::vector<Command>* commands);
 Command AddBatchCommand(CLI::App& tool);
 // smile: the Heston implied volatility across strikes, as CSV and SVG.
 Command AddSmileCommand(CLI::App& tool);
+// surface: the same across strikes and maturities.
+Command AddSurfaceCommand(CLI::App& tool);
 
 // calibrate: the Heston parameters fitted to a CSV of market quotes.
 Command AddCalibrateCommand(CLI::App& tool);
@@ -44,6 +46,11 @@ Command AddCalibrateCommand(CLI::App& tool);
 // The built-in request: every export on one set of market data and Heston parameters,
 // printed as an aligned table.
 int RunDefaultTable(const Library& library);
+
+// kOk if the library has every export that computing `exports` needs and the array
+// library beside it is loaded, as batch, smile and surface need; else kNoLibrary, with
+// the reason on standard error.
+int CheckArrayLibrary(const Library& library, const std::vector<Export>& exports);
 
 // Prints "eurocall: <message>" on standard error.
 void Complain(const std::string& message);

@@ -12,9 +12,7 @@ namespace {
 
 using P = Param;
 
-// The lower end of the library's volatility bracket, and the share of S' below which two
-// prices are not told apart.
-constexpr double kBracketLow = 0.001;
+// The share of S' below which two prices are not told apart.
 constexpr double kIndistinct = 1e-12;
 
 double ForwardEquivalentSpot(const Values& v) {
@@ -49,35 +47,63 @@ std::vector<Export> ExportsNeeded(const std::vector<Export>& exports) {
   return needed;
 }
 
-double Compute(const Library& library, Export e, const Request& request) {
-  const ExportInfo& info = Info(e);
-  if (info.result == ResultKind::integrand) return library.Call(e, request.values);
+Values LibraryArguments(const Request& request) {
   Values v = request.values;
   const double spot = ForwardEquivalentSpot(v);
   At(v, P::S) = spot;
-  const bool put = request.kind == OptionKind::put;
-  if (info.result == ResultKind::price) {
-    const double call = library.Call(e, v);
-    return put ? (call - spot) + At(v, P::K) * Discount(v) : call;
-  }
-  if (put && e == Export::BSVol) At(v, P::price) = (At(v, P::price) + spot) - At(v, P::K) * Discount(v);
-  return library.Call(e, v);
+  if (request.kind == OptionKind::put) At(v, P::price) = (At(v, P::price) + spot) - At(v, P::K) * Discount(v);
+  return v;
 }
 
-std::optional<std::string> ResultNote(const Library& library, Export e, const Request& request, double result) {
+double ResultFromLibrary(Export e, const Request& request, double fromLibrary) {
+  if (Info(e).result != ResultKind::price || request.kind != OptionKind::put) return fromLibrary;
+  const Values& v = request.values;
+  return (fromLibrary - ForwardEquivalentSpot(v)) + At(v, P::K) * Discount(v);
+}
+
+double Compute(const Library& library, Export e, const Request& request) {
+  return ResultFromLibrary(e, request, library.Call(e, LibraryArguments(request)));
+}
+
+namespace {
+
+// The note of a result of export e, from BSCall on the library's arguments S', K, T, r
+// at the result and at the bracket's lower end.
+std::optional<std::string> NoteFrom(Export e, double result, double callAtResult, double callAtLowEnd, double spot) {
   if (Info(e).result != ResultKind::volatility) return std::nullopt;
   if (auto meaning = SentinelMeaning(e, result)) return meaning;
-  Values v = request.values;
-  const double spot = ForwardEquivalentSpot(v);
-  At(v, P::S) = spot;
-  At(v, P::vol) = result;
-  const double atResult = library.Call(Export::BSCall, v);
-  At(v, P::vol) = kBracketLow;
-  const double atLowEnd = library.Call(Export::BSCall, v);
-  if (atResult - atLowEnd <= kIndistinct * spot) {
+  if (callAtResult - callAtLowEnd <= kIndistinct * spot) {
     return std::string("unresolved: the price is below what the volatility bracket's lower end 0.001 distinguishes");
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ResultNote(const Library& library, Export e, const Request& request, double result) {
+  if (Info(e).result != ResultKind::volatility) return std::nullopt;
+  Values v = LibraryArguments(request);
+  At(v, P::vol) = result;
+  const double atResult = library.Call(Export::BSCall, v);
+  At(v, P::vol) = kBracketLow;
+  return NoteFrom(e, result, atResult, library.Call(Export::BSCall, v), At(v, P::S));
+}
+
+std::vector<std::string> ResultNotes(const Library& library, Export e, std::size_t n, const Values* args,
+                                     const double* results, std::ptrdiff_t stride) {
+  std::vector<std::string> notes(n);
+  if (Info(e).result != ResultKind::volatility) return notes;
+  std::vector<double> atResult(n), atLowEnd(n);
+  Columns in = ColumnsOf(args);
+  in[std::size_t(P::vol)] = {results, stride};
+  library.CallArray(Export::BSCall, n, in, atResult.data(), 1);
+  in[std::size_t(P::vol)] = {&kBracketLow, 0};
+  library.CallArray(Export::BSCall, n, in, atLowEnd.data(), 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double result = results[std::ptrdiff_t(i) * stride];
+    if (auto note = NoteFrom(e, result, atResult[i], atLowEnd[i], At(args[i], P::S))) notes[i] = std::move(*note);
+  }
+  return notes;
 }
 
 }  // namespace eurocall::tool

@@ -51,11 +51,30 @@ std::vector<Param> RequestParams(Export e);
 // volatility.
 std::vector<Export> ExportsNeeded(const std::vector<Export>& exports);
 
+// What the library is given for a request, the same for every export (each reads its
+// own arguments): S' in place of S, and for a put the price of the call it is one
+// parity from.
+Values LibraryArguments(const Request& request);
+
+// The result for a request from what export `e` returned on LibraryArguments(request):
+// a put's price by parity from the call's; every other result as it is.
+double ResultFromLibrary(Export e, const Request& request, double fromLibrary);
+
+// ResultFromLibrary of the export on LibraryArguments: one scalar call.
 double Compute(const Library& library, Export e, const Request& request);
+
+// The lower end of the library's volatility bracket: BSCall there is what a volatility
+// must be told apart from.
+constexpr double kBracketLow = 0.001;
 
 // "2 = price outside the bracket [0.001, 2]", "unresolved: ...", or nullopt for an
 // ordinary result (and for every result of a price or an integrand).
 std::optional<std::string> ResultNote(const Library& library, Export e, const Request& request, double result);
+// The notes of n results of export e at results[i * stride] (empty where a result needs
+// none), args[i] being LibraryArguments of the request: the Black-Scholes prices they
+// rest on come from two array calls.
+std::vector<std::string> ResultNotes(const Library& library, Export e, std::size_t n, const Values* args,
+                                     const double* results, std::ptrdiff_t stride);
 
 }  // namespace eurocall::tool
 

@@ -195,7 +195,8 @@ std::string RenderSvg(const Chart& chart) {
     if (!(m.x >= ax.lo && m.x <= ax.hi)) continue;
     const double x = px(m.x);
     svg += "<line class=\"marker\" x1=\"" + Num(x) + "\" y1=\"" + Num(top) + "\" x2=\"" + Num(x) + "\" y2=\"" +
-           Num(top + plotH) + "\" stroke=\"#555555\" stroke-width=\"1\" stroke-dasharray=\"2 3\"/>\n";
+           Num(top + plotH) + "\" stroke=\"" + Escape(m.colour) + "\" stroke-width=\"1\" stroke-dasharray=\"2 3\"/>\n";
+    if (m.label.empty()) continue;
     const bool left = x + 6 + EstimatedTextWidth(m.label, kSubtitleSize) > kLeft + plotW;
     svg += Text(left ? x - 4 : x + 4, top + plotH - 6, left ? "end" : "start", kSubtitleSize, m.label,
                 " fill=\"#555555\"");
@@ -232,11 +233,14 @@ std::string RenderSvg(const Chart& chart) {
     svg += "</g>\n";
   }
 
-  // Legend, top right inside the plot; a series without a name has no entry.
+  // Legend, top right inside the plot, as wide as its longest name; a series without a
+  // name has no entry.
+  double legendWidth = 170;
+  for (const ChartSeries& s : chart.series) legendWidth = std::max(legendWidth, 40 + EstimatedTextWidth(s.name, kTextSize));
   double ly = top + 16;
   for (const ChartSeries& s : chart.series) {
     if (s.name.empty()) continue;
-    const double lx = kLeft + plotW - 170;
+    const double lx = kLeft + plotW - legendWidth;
     svg += "<line x1=\"" + Num(lx) + "\" y1=\"" + Num(ly - 4) + "\" x2=\"" + Num(lx + 24) + "\" y2=\"" + Num(ly - 4) +
            "\" stroke=\"" + Escape(s.colour) + "\" stroke-width=\"2\"" +
            (s.dashed ? std::string(" stroke-dasharray=\"6 4\"") : std::string()) + "/>\n";

@@ -20,10 +20,11 @@ struct ChartSeries {
   std::vector<double> y;   // one per x; NaN leaves a gap in the line
 };
 
-// A vertical line across the plot at x, labelled at its foot.
+// A vertical line across the plot at x, labelled at its foot (no label where empty).
 struct ChartMarker {
   double x;
   std::string label;
+  std::string colour = "#555555";
 };
 
 struct Chart {

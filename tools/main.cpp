@@ -97,6 +97,7 @@ int Main(int argc, char** argv) {
   AddSingleCommands(app, &commands);
   commands.push_back(AddBatchCommand(app));
   commands.push_back(AddSmileCommand(app));
+  commands.push_back(AddSurfaceCommand(app));
   commands.push_back(AddCalibrateCommand(app));
 
   try {
