@@ -265,5 +265,16 @@ TEST(Batch, HestonSameBytesForEveryThreadCount) {
   if (!notYet.empty()) GTEST_SKIP() << "the library does not export " << notYet.substr(1) << " yet";
 }
 
+TEST(Batch, HestonRowsOfOneMaturityInAnyOrderEachTheLibrarysPrice) {
+  // Three smiles of 40 strikes with their rows interleaved, across two chunks: rows of a
+  // maturity are priced together, and each value must still be its own export's.
+  std::string csv = "S,K,T,r,v0,theta,kappa,sigma,rho\n";
+  const char* maturities[] = {"0.25", "1", "3"};
+  for (int i = 0; i < 120; ++i) {
+    csv += "100," + std::to_string(70 + i / 3 * 1.5) + "," + maturities[i % 3] + ",0.03,0.04,0.05,1.5,0.5,-0.7\n";
+  }
+  CheckThreadCountsAgree(csv, "HestonCall_exact,HestonCall_fast,HestonVol_exact,HestonVol_fast");
+}
+
 }  // namespace
 }  // namespace eurocall::testing

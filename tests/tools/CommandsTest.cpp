@@ -184,7 +184,7 @@ TEST(Help, TheToolAndEverySubCommandDescribeTheirOptions) {
     std::vector<std::string> options;
   };
   const Case cases[] = {
-      {"", {"--version", "bs-call", "bs-vol", "heston-call", "heston-vol", "real-integrand-j0", "real-integrand-j1", "integrand", "batch", "smile", "EUROCALL_LIBRARY"}},
+      {"", {"--version", "bs-call", "bs-vol", "heston-call", "heston-vol", "real-integrand-j0", "real-integrand-j1", "integrand", "batch", "smile", "surface", "EUROCALL_LIBRARY"}},
       {"bs-call", {"--S", "--K", "--T", "--r", "--vol", "--kind", "--q", "--raw"}},
       {"bs-vol", {"--S", "--K", "--T", "--r", "--price", "--kind", "--q", "--raw"}},
       {"heston-call", {"--S", "--K", "--T", "--r", "--v0", "--theta", "--kappa", "--sigma", "--rho", "--method", "--kind", "--q"}},
@@ -196,6 +196,8 @@ TEST(Help, TheToolAndEverySubCommandDescribeTheirOptions) {
                  "error", "streamed"}},
       {"smile", {"--S", "--T", "--r", "--q", "--v0", "--theta", "--kappa", "--sigma", "--rho", "--strikes", "--method",
                  "--svg", "--unit", "forward"}},
+      {"surface", {"--S", "--r", "--q", "--v0", "--theta", "--kappa", "--sigma", "--rho", "--strikes", "--maturities",
+                   "--method", "--svg", "--unit", "-o", "forward"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

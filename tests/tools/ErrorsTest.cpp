@@ -3,6 +3,7 @@
 // output, and an exit status that tells the kind of failure (2 usage, 3 library,
 // 4 input or output).
 #include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,11 @@ TEST(Errors, CommandLine) {
     a.push_back(strikes);
     return a;
   };
+  auto surfaceWith = [](const std::vector<std::string>& extra) {
+    std::vector<std::string> a = {"surface", "--S", "1", "--r", "0", "--v0", "1", "--theta", "1", "--kappa", "1",
+                                  "--sigma", "1", "--rho", "0", "--strikes", "0.5:1.5:0.5"};
+    return WithOptions(a, extra);
+  };
   const Case cases[] = {
       {"unknown option", BsCall({"--bogus", "1"}), "", 2, {"bs-call: unknown option '--bogus' (run 'eurocall bs-call --help'"}},
       {"misspelt option", BsCall({"--vl", "0.2"}), "", 2, {"unknown option '--vl'; did you mean '--vol'?"}},
@@ -84,6 +90,18 @@ TEST(Errors, CommandLine) {
       {"smile step zero", smileWith("80:120:0"), "", 2, {"STEP positive"}},
       {"smile strikes malformed", smileWith("80:120"), "", 2, {"is not LO:HI:STEP"}},
       {"smile strikes from 0", smileWith("0:100:10"), "", 2, {"eurocall: --strikes: K = 0 is outside the model's domain"}},
+      {"smile strike list descending", smileWith("100,90"), "", 2, {"'100,90': the values must ascend, each given once"}},
+      {"smile strike list with a word", smileWith("90,ATM"), "", 2, {"'90,ATM': 'ATM' is not a number"}},
+      {"smile strike list with a 0", smileWith("0,90"), "", 2, {"eurocall: --strikes: K = 0 is outside the model's domain"}},
+      {"surface without maturities", surfaceWith({}), "", 2, {"surface: --maturities is required"}},
+      {"surface maturities repeated", surfaceWith({"--maturities", "1,1"}), "", 2, {"--maturities", "must ascend"}},
+      {"surface maturity negative", surfaceWith({"--maturities", "-1,1"}), "", 2,
+       {"eurocall: --maturities: T = -1 is outside the model's domain (T finite and >= 0)"}},
+      {"surface maturities reversed", surfaceWith({"--maturities", "2:1:0.5"}), "", 2, {"HI is below LO"}},
+      {"surface grid too large", surfaceWith({"--maturities", "0.5:500:0.5", "--strikes", "1:2000:1"}), "", 2,
+       {"1000 maturities x 2000 strikes is more than 1000000 points"}},
+      {"surface drawing of too many maturities", surfaceWith({"--maturities", "0.5:10:0.5", "--svg", ScratchDir() + "/x.svg"}), "", 2,
+       {"--svg draws at most 12 maturities, a line each; --maturities gives 20"}},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -116,6 +134,9 @@ TEST(Errors, LibraryNotFoundOrIncomplete) {
   const std::string lone = LoneToolCopy();
   const std::string nearby = ScratchDir() + "/alone/" EUROCALL_LIBRARY_NAME;
   const std::string notALibrary = WriteScratchFile("not-a-library.so", "S,K\n");
+  const std::string scalarOnlyDir = ScratchDir() + "/scalar-only", scalarOnly = scalarOnlyDir + "/" EUROCALL_LIBRARY_NAME;
+  std::filesystem::create_directories(scalarOnlyDir);
+  std::filesystem::copy_file(EUROCALL_LIBRARY_SONAME_FILE, scalarOnly, std::filesystem::copy_options::overwrite_existing);
   const std::vector<std::string> heston = {"heston-call", "--S", "1", "--K", "1", "--T", "1", "--r", "0", "--v0", "1",
                                            "--theta", "1", "--kappa", "1", "--sigma", "1", "--rho", "0"};
   struct LibraryCase {
@@ -137,6 +158,13 @@ TEST(Errors, LibraryNotFoundOrIncomplete) {
        EUROCALL_STUB_LIBRARY},
       {{"export missing, batch", {"batch", "--fn", "BSCall,theIntegrand"}, "S,K,T,r,vol\n", 3,
         {EUROCALL_STUB_LIBRARY " does not export theIntegrand"}}, EUROCALL_STUB_LIBRARY},
+      // The library with no array library beside it: the commands of many options say so.
+      {{"array library missing, batch", {"batch", "--fn", "BSCall"}, "S,K,T,r,vol\n", 3,
+        {"cannot load the eurocall array library, which belongs beside " + scalarOnly + "; tried:",
+         scalarOnlyDir + "/" EUROCALL_ARRAY_LIBRARY_NAME ": no such file"}}, scalarOnlyDir},
+      {{"array library missing, smile", {"smile", "--S", "1", "--T", "1", "--r", "0", "--v0", "1", "--theta", "1", "--kappa",
+                                          "1", "--sigma", "1", "--rho", "0", "--strikes", "1:2:1"}, "", 3,
+        {"cannot load the eurocall array library"}}, scalarOnly},
   };
   for (const LibraryCase& lc : cases) {
     RunOptions options;
