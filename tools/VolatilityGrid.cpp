@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "VolatilityGrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,9 @@
 namespace eurocall::tool {
 
 namespace {
+
+// The elements of an array call among which the library finds those of one maturity.
+constexpr std::size_t kSharingWindow = 64;
 
 std::string ParseRange(const std::string& text, std::size_t maxCount, std::vector<double>* values) {
   const auto first = text.find(':');
@@ -86,8 +90,13 @@ VolatilityGrid ComputeVolatilityGrid(const Library& library, const Request& mark
       args[grid.Index(m, k)] = LibraryArguments(r);
     }
   }
-  // The whole grid in one call per method; the two methods on two threads.
-  grid.vols = ComputeAll(library, exports, requests, DefaultThreads(), StderrIsTerminal(), n);
+  // One call per method and thread. The library shares a maturity's work among the
+  // elements within 64 of each other, so a smile of up to 64 strikes is one call, and
+  // cutting a larger grid into a call per thread of at least 64 elements loses nothing
+  // of that sharing while every thread works.
+  const unsigned threads = DefaultThreads();
+  const std::size_t perCall = std::max<std::size_t>(kSharingWindow, (n + threads - 1) / threads);
+  grid.vols = ComputeAll(library, exports, requests, threads, StderrIsTerminal(), perCall);
   grid.drawn.assign(n * width, true);
   grid.notes.resize(n);
   for (std::size_t j = 0; j < width; ++j) {

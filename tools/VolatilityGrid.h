@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The Heston implied volatilities of smile and surface: a grid of maturities x strikes
 // on one market and one set of Heston parameters, priced by the array library in one
-// call per method, ordered by maturity (the library shares the work of a maturity's
-// strikes), with the word on every volatility that is a sentinel or unresolved.
+// call per method (and per thread, for grids beyond 64 points), ordered by maturity
+// so that the library shares the work of a maturity's strikes, with the word on every
+// volatility that is a sentinel or unresolved.
 #ifndef EUROCALL_TOOLS_VOLATILITYGRID_H
 #define EUROCALL_TOOLS_VOLATILITYGRID_H
 
