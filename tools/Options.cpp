@@ -2,6 +2,7 @@
 #include "Options.h"
 
 #include "Numbers.h"
+#include "VolatilityGrid.h"
 
 namespace eurocall::tool {
 
@@ -40,6 +41,24 @@ void AddKindAndDividend(CLI::App* app, Request* request) {
          "call (the default) or put, priced by put-call parity on the call")
       ->type_name("call|put");
   AddNumber(app, Param::q, &request->values, false)->default_str("0");
+}
+
+CLI::Option* AddValueList(CLI::App* app, const std::string& flag, std::string* text, const std::string& help,
+                          const std::string& letter, std::size_t maxCount) {
+  return app->add_option(flag, *text, help + " from LO to HI in steps of STEP, or a list " + letter + "1," + letter + "2,...")
+      ->required()
+      ->type_name("LO:HI:STEP|" + letter + ",...")
+      ->check([maxCount](const std::string& given) {
+        std::vector<double> ignored;
+        return ParseValueList(given, maxCount, &ignored);
+      });
+}
+
+void AddDrawingOutputs(CLI::App* app, std::string* output, std::string* svg, std::string* unit, const std::string& what) {
+  app->add_option("-o,--output", *output, "write the CSV here instead of standard output");
+  app->add_option("--svg", *svg, "also draw " + what + " into this SVG file")->type_name("FILE");
+  app->add_option("--unit", *unit, "the unit of S and K, for the drawing's strike axis (USD, index points)")
+      ->type_name("TEXT");
 }
 
 }  // namespace eurocall::tool

@@ -23,6 +23,14 @@ CLI::Option* AddMethod(CLI::App* app, std::string* method, std::vector<std::stri
 // --kind call|put and --q into a request.
 void AddKindAndDividend(CLI::App* app, Request* request);
 
+// A required list of at most `maxCount` values, LO:HI:STEP or V1,V2,... (read by
+// ParseValueList), kept as text; `letter` names a value in the help ("K", "T").
+CLI::Option* AddValueList(CLI::App* app, const std::string& flag, std::string* text, const std::string& help,
+                          const std::string& letter, std::size_t maxCount);
+
+// -o FILE for the CSV, --svg FILE for a drawing of `what`, --unit for its strike axis.
+void AddDrawingOutputs(CLI::App* app, std::string* output, std::string* svg, std::string* unit, const std::string& what);
+
 }  // namespace eurocall::tool
 
 #endif

@@ -110,18 +110,9 @@ Command AddSmileCommand(CLI::App& tool) {
   CLI::App* app =
       tool.add_subcommand("smile", "Heston implied-volatility smile across strikes, as CSV (and SVG with --svg)");
   for (Param p : kMarket) AddNumber(app, p, &options->market.values, p != P::q)->default_str(p == P::q ? "0" : "");
-  app->add_option("--strikes", options->strikes, "strikes from LO to HI in steps of STEP, or a list K1,K2,...")
-      ->required()
-      ->type_name("LO:HI:STEP|K,...")
-      ->check([](const std::string& text) {
-        std::vector<double> ignored;
-        return ParseValueList(text, kMaxStrikes, &ignored);
-      });
+  AddValueList(app, "--strikes", &options->strikes, "strikes", "K", kMaxStrikes);
   AddMethod(app, &options->method, {"exact", "fast", "both"});
-  app->add_option("-o,--output", options->output, "write the CSV here instead of standard output");
-  app->add_option("--svg", options->svg, "also draw the smile into this SVG file")->type_name("FILE");
-  app->add_option("--unit", options->unit, "the unit of S and K, for the drawing's strike axis (USD, index points)")
-      ->type_name("TEXT");
+  AddDrawingOutputs(app, &options->output, &options->svg, &options->unit, "the smile");
   app->footer(
       "The volatility of a put is that of the call (the prices are one parity apart), so there is no --kind.\n"
       "The drawing marks the forward S e^((r-q)T) and leaves out sentinel and unresolved volatilities.\n");

@@ -155,25 +155,10 @@ Command AddSurfaceCommand(CLI::App& tool) {
   CLI::App* app = tool.add_subcommand(
       "surface", "Heston implied-volatility surface across strikes and maturities, as CSV (and SVG with --svg)");
   for (Param p : kMarket) AddNumber(app, p, &options->market.values, p != P::q)->default_str(p == P::q ? "0" : "");
-  app->add_option("--strikes", options->strikes, "strikes from LO to HI in steps of STEP, or a list K1,K2,...")
-      ->required()
-      ->type_name("LO:HI:STEP|K,...")
-      ->check([](const std::string& text) {
-        std::vector<double> ignored;
-        return ParseValueList(text, kMaxStrikes, &ignored);
-      });
-  app->add_option("--maturities", options->maturities, "maturities in years, from LO to HI in steps of STEP, or a list T1,T2,...")
-      ->required()
-      ->type_name("LO:HI:STEP|T,...")
-      ->check([](const std::string& text) {
-        std::vector<double> ignored;
-        return ParseValueList(text, kMaxMaturities, &ignored);
-      });
+  AddValueList(app, "--strikes", &options->strikes, "strikes", "K", kMaxStrikes);
+  AddValueList(app, "--maturities", &options->maturities, "maturities in years", "T", kMaxMaturities);
   AddMethod(app, &options->method, {"exact", "fast", "both"});
-  app->add_option("-o,--output", options->output, "write the CSV here instead of standard output");
-  app->add_option("--svg", options->svg, "also draw the surface into this SVG file, a line per maturity")->type_name("FILE");
-  app->add_option("--unit", options->unit, "the unit of S and K, for the drawing's strike axis (USD, index points)")
-      ->type_name("TEXT");
+  AddDrawingOutputs(app, &options->output, &options->svg, &options->unit, "the surface, a line per maturity,");
   app->footer(
       "The CSV has a row per maturity and strike: T, K, a volatility column per method, note. Lists ascend.\n"
       "The volatility of a put is that of the call (the prices are one parity apart), so there is no --kind.\n"

@@ -22,12 +22,6 @@ std::vector<std::string> Smile(std::vector<std::string> extra) {
   return a;
 }
 
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
-
 TEST(Smile, EveryStrikeWithTheLibrarysVolatilities) {
   if (!Exports({"HestonVol_exact", "HestonVol_fast"})) GTEST_SKIP() << "the library does not export HestonVol yet";
   struct Case {

@@ -23,12 +23,6 @@ std::vector<std::string> Surface(const std::vector<std::string>& market, const s
   return a;
 }
 
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
-
 TEST(Surface, ARowPerMaturityAndStrikeWithTheLibrarysVolatilities) {
   struct Case {
     std::string strikes, maturities, method;

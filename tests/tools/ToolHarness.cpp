@@ -282,4 +282,10 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
 }  // namespace eurocall::testing

@@ -83,6 +83,9 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& text);
 
 std::vector<std::string> SplitLines(const std::string& text);
 
+// How often `what` occurs in `text`.
+std::size_t Count(const std::string& text, const std::string& what);
+
 }  // namespace eurocall::testing
 
 #endif
