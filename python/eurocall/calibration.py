@@ -42,18 +42,20 @@ What is left out, and said:
   - a fit that stopped without meeting its tolerances has converged False, and the
     optimiser's message says why.
 
-Surface pricing: all quotes of one evaluation are priced by _surface_call_prices, on
-`workers` threads of their own (every export is reentrant and ctypes releases the GIL).
+Surface pricing: all quotes of one evaluation are priced by _surface_call_prices, in one
+call of the array library per worker, on `workers` threads of their own (every export is
+reentrant and ctypes releases the GIL).
 A price is computed on a thread whose maths error indicator is clear (once set it makes
 the integrand 0 for the rest of that thread's life), so the result is bit for bit the
 same for any number of workers.
 """
+import array
 import math
 import numbers
 import threading
 import time
 
-from . import raw
+from . import _elementwise, raw
 
 PARAMETERS = ("v0", "theta", "kappa", "sigma", "rho")
 
@@ -193,6 +195,7 @@ class _Surface:
         kinds = [str(k).strip().lower() for k in columns["kind"]] if "kind" in columns else ["call"] * n
 
         self.labels, self.excluded = [], []
+        self.pricing_columns = None  # built by _pricing_columns on the first evaluation
         self.T, self.K, self.r, self.q, self.Sf, self.Kd, self.put = [], [], [], [], [], [], []
         self.market_vol, self.market_price, self.vega = [], [], []
         rate_of_maturity = {}
@@ -279,16 +282,50 @@ def _outside_domain(T, K, r, q, given, value, kind):
 # --- Pricing the surface ------------------------------------------------------------
 
 def _thread_clean():
-    return raw.theIntegrand(*_PROBE) != 0.0
+    """Whether the array library's maths error indicator is clear on this thread."""
+    value = array.array("d", [0.0])
+    _elementwise.integrand("combined", *_PROBE, value)
+    return value[0] != 0.0
 
 
-def _price_run(function, surface, params, first, last, out):
+def _pricing_columns(surface):
+    """The surface's S', K, T and r as columns with the quotes of one maturity adjacent
+    (the array library shares a maturity's work between neighbouring elements), and the
+    quote index of each position."""
+    if surface.pricing_columns is None:
+        order = sorted(range(len(surface.T)), key=lambda i: surface.T[i])
+        surface.pricing_columns = (order,) + tuple(
+            array.array("d", [values[i] for i in order]) for values in (surface.Sf, surface.K, surface.T, surface.r))
+    return surface.pricing_columns
+
+
+def _price_positions(method, columns, params, first, last, out):
+    """Prices positions first..last-1 of the columns into out, by quote index, in one call."""
+    order, Sf, K, T, r = columns
+    prices = array.array("d", bytes(8 * (last - first)))
+    _elementwise.heston_call(method, Sf[first:last], K[first:last], T[first:last], r[first:last], *params, prices)
+    for k, price in enumerate(prices):
+        out[order[first + k]] = price
+
+
+def _price_run(method, columns, params, first, last, out):
+    """Positions first..last-1 in one call, on this thread, whose indicator is clear.
+
+    A call that leaves the indicator set had one price set it, and the prices after that
+    one saw it set: the run is priced again one price at a time, each from a clear thread.
+    """
+    _price_positions(method, columns, params, first, last, out)
+    if not _thread_clean():
+        _on_fresh_thread(_price_one_at_a_time, method, columns, params, first, last, out)
+
+
+def _price_one_at_a_time(method, columns, params, first, last, out):
     for i in range(first, last):
         if not _thread_clean():
             # This thread's indicator is set for good: the rest goes to a fresh thread.
-            _on_fresh_thread(_price_run, function, surface, params, i, last, out)
+            _on_fresh_thread(_price_one_at_a_time, method, columns, params, i, last, out)
             return
-        out[i] = function(surface.Sf[i], surface.K[i], surface.T[i], surface.r[i], *params)
+        _price_positions(method, columns, params, i, i + 1, out)
 
 
 def _on_fresh_thread(target, *args):
@@ -300,16 +337,17 @@ def _on_fresh_thread(target, *args):
 def _surface_call_prices(params, surface, method, workers):
     """Heston call prices (on S') of every quote of the surface, in order.
 
-    Every evaluation of the fit prices the whole surface here and nowhere else. Each
-    price comes from a thread whose error indicator was clear, never the caller's.
+    Every evaluation of the fit prices the whole surface here and nowhere else: one call
+    of the array library per worker, on a thread of its own, so each price comes from a
+    thread whose error indicator was clear, never the caller's.
     """
-    function = raw.HestonCall_exact if method == "exact" else raw.HestonCall_fast
+    columns = _pricing_columns(surface)
     n = len(surface)
     out = [0.0] * n
     count = max(1, min(workers, n))
     bounds = [n * k // count for k in range(count + 1)]
-    threads = [threading.Thread(target=_price_run, args=(function, surface, tuple(params), bounds[k],
-                                                          bounds[k + 1], out)) for k in range(count)]
+    threads = [threading.Thread(target=_price_run, args=(method, columns, tuple(params), bounds[k], bounds[k + 1],
+                                                          out)) for k in range(count)]
     for thread in threads:
         thread.start()
     for thread in threads:
