@@ -13,6 +13,10 @@
 
 namespace eurocall::tool {
 
+// The elements of an array call among which the library finds those of one maturity
+// (each element looks at the next 63).
+constexpr std::size_t kSharingWindow = 64;
+
 // Requests per array call where the caller does not say: a calibration's quotes spread
 // over the threads in calls of a few each.
 constexpr std::size_t kRequestsPerCall = 4;

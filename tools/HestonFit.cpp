@@ -102,23 +102,33 @@ HestonParams DefaultStart(const std::vector<FitQuote>& quotes) {
 
 ModelValues PriceSurface(const Library& library, Export pricer, const std::vector<FitQuote>& quotes,
                          const HestonParams& params, unsigned threads) {
+  // The quotes of one maturity side by side, in calls of up to the library's sharing
+  // window: its elements of one maturity share the strike-free work.
+  std::vector<std::size_t> order(quotes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return quotes[a].T < quotes[b].T; });
   std::vector<Request> requests(quotes.size());
-  for (std::size_t i = 0; i < quotes.size(); ++i) {
-    Values& v = requests[i].values;
-    At(v, Param::S) = quotes[i].S;
-    At(v, Param::K) = quotes[i].K;
-    At(v, Param::T) = quotes[i].T;
-    At(v, Param::r) = quotes[i].r;
-    At(v, Param::q) = quotes[i].q;
+  for (std::size_t k = 0; k < quotes.size(); ++k) {
+    const FitQuote& quote = quotes[order[k]];
+    Values& v = requests[k].values;
+    At(v, Param::S) = quote.S;
+    At(v, Param::K) = quote.K;
+    At(v, Param::T) = quote.T;
+    At(v, Param::r) = quote.r;
+    At(v, Param::q) = quote.q;
     At(v, Param::v0) = params[0];
     At(v, Param::theta) = params[1];
     At(v, Param::kappa) = params[2];
     At(v, Param::sigma) = params[3];
     At(v, Param::rho) = params[4];
-    requests[i].kind = quotes[i].option.put ? OptionKind::put : OptionKind::call;
+    requests[k].kind = quote.option.put ? OptionKind::put : OptionKind::call;
   }
+  const std::size_t perThread = (quotes.size() + std::max(threads, 1u) - 1) / std::max(threads, 1u);
+  const std::vector<double> sorted =
+      ComputeAll(library, {pricer}, requests, threads, false, std::min<std::size_t>(perThread, kSharingWindow));
   ModelValues model;
-  model.prices = ComputeAll(library, {pricer}, requests, threads, false);
+  model.prices.resize(quotes.size());
+  for (std::size_t k = 0; k < quotes.size(); ++k) model.prices[order[k]] = sorted[k];
   for (std::size_t i = 0; i < quotes.size(); ++i) {
     const ImpliedVol implied = OtmImpliedVol(library, quotes[i].option, model.prices[i]);
     model.vols.push_back(implied.vol);

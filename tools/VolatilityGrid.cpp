@@ -14,9 +14,6 @@ namespace eurocall::tool {
 
 namespace {
 
-// The elements of an array call among which the library finds those of one maturity.
-constexpr std::size_t kSharingWindow = 64;
-
 std::string ParseRange(const std::string& text, std::size_t maxCount, std::vector<double>* values) {
   const auto first = text.find(':');
   const auto second = first == std::string::npos ? first : text.find(':', first + 1);
