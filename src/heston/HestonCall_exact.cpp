@@ -70,13 +70,16 @@ double HestonCall_exact(double S, double K, double T, double r, double v0, doubl
 }
 
 double TailIntegral(const IntegrandTerms& terms, double x, double expX, double tailStart) {
+  TailIntegrand integrand{&terms, x, expX};
+  return TailIntegralOf(BatchIntegrand{TheIntegrandOfTail, &integrand}, tailStart);
+}
+
+double TailIntegralOf(const BatchIntegrand& integrand, double tailStart) {
   constexpr int kToPlusInfinity = 1;
   double error = 0.0;
   int evaluations = 0;
   IntegrationStatus status{};
-  TailIntegrand integrand{&terms, x, expX};
-  return IntegrateToInfinity(BatchIntegrand{TheIntegrandOfTail, &integrand}, tailStart, kToPlusInfinity, 0.0, 1e-8,
-                             error, evaluations, status);
+  return IntegrateToInfinity(integrand, tailStart, kToPlusInfinity, 0.0, 1e-8, error, evaluations, status);
 }
 
 }  // namespace eurocall

@@ -9,8 +9,10 @@
 // option combines them at its own x. Each option still runs its scalar price's own
 // panel schedule (PanelSchedules.h): the fast price stops at the first negligible panel
 // of that option, so the exponents are formed when the first option reaches a panel
-// and reused by every later option that reaches it too. The exact price's tail runs per
-// option, as in HestonCall_exact.
+// and reused by every later option that reaches it too. The exact price's adaptive
+// tail bisects the same subintervals for every option, so its rules share their
+// exponents too, through a bounded table (SmileTailIntegral, TailRuleCache.h); a rule
+// the full table cannot take is evaluated directly, as HestonCall_exact evaluates it.
 //
 //   count = 1               -> the scalar price itself
 //   ErrorIndicator() > 0    -> read at each option's own evaluations, as the scalar
@@ -19,7 +21,9 @@
 //   did not form it for        fixed, the k-th panel of every option has the same ends)
 //
 // Memory: the exponents of all 65 panels of the fast schedule, about 60 KB of the
-// caller's stack; 11 panels, about 10 KB, for the exact price. Nothing on the heap.
+// caller's stack; for the exact price 11 panels, about 10 KB, and 128 tail rules, about
+// 105 KB, besides the integrator's own 18 KB. Nothing on the heap, nothing that grows
+// with the number of options or rules.
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +31,7 @@
 #include "heston/IntegrandLanes.h"
 #include "heston/IntegrandTerms.h"
 #include "heston/PanelSchedules.h"
+#include "heston/TailRuleCache.h"
 #include "heston/heston.h"
 #include "quadrature/quadrature.h"
 
@@ -106,6 +111,8 @@ void HestonCallsOfOneMaturity_exact(double T, double v0, double theta, double ka
   const IntegrandTerms terms = FormIntegrandTerms(T, theta, v0, kappa, sigma, rho);
   SharedPanels<kExactPanels> shared;
   StartSharedPanels(shared, terms);
+  TailRuleCache tailRules;
+  StartTailRuleCache(tailRules, terms);
   for (int i = 0; i < count; ++i) {
     const double rT = T * r[i];
     const double x = LogForwardMoneyness(S[i], K[i], rT);
@@ -114,7 +121,7 @@ void HestonCallsOfOneMaturity_exact(double T, double v0, double theta, double ka
     double tailStart = 0.0;
     const double G = SumPanelsNearOrigin(
         [&](double a, double b) { return IntegrateSharedPanel(shared, k++, x, expX, a, b); }, tailStart);
-    price[i] = PriceFromAbsoluteIntegral(S[i], K[i], std::exp(-rT), G + TailIntegral(terms, x, expX, tailStart));
+    price[i] = PriceFromAbsoluteIntegral(S[i], K[i], std::exp(-rT), G + SmileTailIntegral(tailRules, x, expX, tailStart));
   }
 }
 

@@ -11,6 +11,7 @@
 namespace eurocall {
 
 struct IntegrandTerms;  // IntegrandTerms.h
+struct BatchIntegrand;  // quadrature/quadrature.h
 
 // Integrand of the strike probability P2 = 1/2 + (1/pi) * integral over phi in (0, inf).
 // Not finite at phi = 0.
@@ -103,6 +104,11 @@ void TheIntegrandOfTail(void* context, const double* phi, int count, double* val
 // relative tolerance 1e-8 through TheIntegrandOfTail; the integrator's error estimate,
 // evaluation count and status are dropped.
 double TailIntegral(const IntegrandTerms& terms, double x, double expX, double tailStart);
+
+// The same integral of any batch integrand of theIntegrand (the smile's shares its
+// rules across strikes, TailRuleCache.h): the one place of the tail's range and
+// tolerance.
+double TailIntegralOf(const BatchIntegrand& integrand, double tailStart);
 
 }  // namespace eurocall
 
