@@ -59,11 +59,17 @@ void ExponentsAtFrequencies(const Maths& m, const IntegrandTerms& t, const doubl
   ExponentsFromZ<2 * P>(m, t, z, b, w, (x != nullptr) ? xPhi : nullptr, growth, phase);
 }
 
-// One integrand from its exponent, the phase with x phi added:
-// Re[e^(C + D v0 + i phi x) / (i phi)].
+// One integrand from the modulus e^(Re(C + D v0)) and the phase with x phi added:
+// Re[e^(C + D v0 + i phi x) / (i phi)], the sine times the modulus, then 1/phi.
+template <class Maths>
+inline double IntegrandFromModulus(const Maths& m, double modulus, double phaseAtX, double invPhi) {
+  return m.Sin(phaseAtX) * modulus * invPhi;
+}
+
+// The same from the exponent's real part.
 template <class Maths>
 inline double IntegrandFromExponent(const Maths& m, double growth, double phaseAtX, double invPhi) {
-  return m.Sin(phaseAtX) * m.Exp(growth) * invPhi;
+  return IntegrandFromModulus(m, m.Exp(growth), phaseAtX, invPhi);
 }
 
 // result[i] = e^x j1 - j0 of frequency i from the lanes' values j.
@@ -83,18 +89,21 @@ void CombinedIntegrandAt(const Maths& m, const IntegrandTerms& t, double x, doub
 }
 
 // The same in two steps, for many strikes of one maturity: what does not depend on x,
-// formed once; then per x the phase at x and the integrand, by exactly the operations
-// of CombinedIntegrandAt, so the values are the same to the bit.
+// formed once, the exponential of the growth included; then per x the phase at x, its
+// sine and the integrand, by exactly the operations of CombinedIntegrandAt, so the
+// values are the same to the bit.
 template <int P>
 struct FrequencyExponents {
-  double growth[2 * P];
-  double phase[2 * P];  // Im(C + D v0), without x
+  double modulus[2 * P];  // e^(Re(C + D v0))
+  double phase[2 * P];    // Im(C + D v0), without x
   double invPhi[2 * P];
 };
 
 template <int P, class Maths>
 void FormFrequencyExponents(const Maths& m, const IntegrandTerms& t, const double* phi, FrequencyExponents<P>& e) {
-  ExponentsAtFrequencies<P>(m, t, nullptr, phi, e.growth, e.phase, e.invPhi);
+  double growth[2 * P];
+  ExponentsAtFrequencies<P>(m, t, nullptr, phi, growth, e.phase, e.invPhi);
+  for (int l = 0; l < 2 * P; ++l) e.modulus[l] = m.Exp(growth[l]);
 }
 
 template <int P, class Maths>
@@ -106,7 +115,7 @@ void CombineAtMoneyness(const Maths& m, const FrequencyExponents<P>& e, double x
     phaseAtX[2 * i] = e.phase[2 * i] + xPhi;
     phaseAtX[2 * i + 1] = e.phase[2 * i + 1] + xPhi;
   }
-  for (int l = 0; l < 2 * P; ++l) j[l] = IntegrandFromExponent(m, e.growth[l], phaseAtX[l], e.invPhi[l]);
+  for (int l = 0; l < 2 * P; ++l) j[l] = IntegrandFromModulus(m, e.modulus[l], phaseAtX[l], e.invPhi[l]);
   CombineLanes<P>(expX, j, result);
 }
 
