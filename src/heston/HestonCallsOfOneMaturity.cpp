@@ -121,7 +121,8 @@ void HestonCallsOfOneMaturity_exact(double T, double v0, double theta, double ka
     double tailStart = 0.0;
     const double G = SumPanelsNearOrigin(
         [&](double a, double b) { return IntegrateSharedPanel(shared, k++, x, expX, a, b); }, tailStart);
-    price[i] = PriceFromAbsoluteIntegral(S[i], K[i], std::exp(-rT), G + SmileTailIntegral(tailRules, x, expX, tailStart));
+    const double tail = SmileTailIntegral(tailRules, x, expX, tailStart);
+    price[i] = PriceFromAbsoluteIntegral(S[i], K[i], std::exp(-rT), G + tail);
   }
 }
 
