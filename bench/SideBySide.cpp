@@ -14,6 +14,9 @@
 // (process, model, engine, option arguments) before the clock runs, so only
 // calculate() is timed: the fairest terms for QuantLib.
 //
+// Then the array library on many options of few maturities (a smile, the grid of the
+// reference rows) in one call, per option, against the engines on each option.
+//
 // Times are per call in the unit shown. --quick runs a handful of rounds (a smoke
 // test); without it a run takes some seconds.
 #include <ql/exercise.hpp>
@@ -36,11 +39,13 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ReferencePrices.h"
 #include "eurocall.h"
+#include "eurocall_array.h"
 
 namespace {
 
@@ -49,6 +54,10 @@ using eurocall::bench::ReadReferencePrices;
 using eurocall::bench::ReferencePrice;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The array library reads a column of rows with a stride of one row, in doubles.
+constexpr std::ptrdiff_t kRowStride = sizeof(ReferencePrice) / sizeof(double);
+static_assert(sizeof(ReferencePrice) == 12 * sizeof(double), "rows of doubles only");
 
 // ---- timing --------------------------------------------------------------------------
 
@@ -329,6 +338,55 @@ int main(int argc, char** argv) {
       std::printf("| `%s` | %s | %.3g | %.3g | **%.2f** |\n", o.name, theirName(kind, o.volatility).c_str(),
                   r.a.median / n * 1e6, r.b.median / n * 1e6, r.ratio);
       std::fflush(stdout);
+    }
+  }
+
+  // Many options of few maturities in one array call, against the engine on each option.
+  std::vector<ReferencePrice> smile;
+  for (int i = 0; i < 20; ++i) {
+    ReferencePrice q = t;
+    q.K = 70.0 + 60.0 * i / 19;
+    smile.push_back(q);
+  }
+  std::vector<ReferencePrice> shuffledRows = rows;
+  std::shuffle(shuffledRows.begin(), shuffledRows.end(), std::mt19937(20240611));
+  struct ManyOptions {
+    const char* what;
+    const std::vector<ReferencePrice>& options;
+  };
+  const ManyOptions cases[] = {{"a smile of 20 strikes", smile}, {"the reference rows, shuffled", shuffledRows}};
+  std::printf("\nIn one `HestonCall_array` call (time per option, µs): a smile of 20 strikes (70 to 130) of the "
+              "typical request, and the %zu reference rows (15 maturities) in shuffled order. QuantLib prices "
+              "each option with its own engine, set up before the clock runs.\n\n",
+              rows.size());
+  std::printf("| eurocall | options | QuantLib 1.29 | eurocall | QuantLib | ratio |\n|---|---|---|---|---|---|\n");
+  for (Engine kind : {Engine::Laguerre144, Engine::AndersenPiterbarg128, Engine::ExponentialFitting}) {
+    for (const ManyOptions& c : cases) {
+      std::vector<QlHeston> engines;
+      for (const ReferencePrice& q : c.options) engines.emplace_back(q, kind);
+      const std::size_t n = c.options.size();
+      std::vector<double> out(n);
+      for (int method : {EUROCALL_FAST, EUROCALL_EXACT}) {
+        // Every column read in place from the rows: a stride of one row.
+        const ReferencePrice* o = c.options.data();
+        const Race r = RunRace(
+            [&] {
+              HestonCall_array(method, n, &o->S, kRowStride, &o->K, kRowStride, &o->T, kRowStride, &o->r, kRowStride,
+                               &o->v0, kRowStride, &o->theta, kRowStride, &o->kappa, kRowStride, &o->sigma,
+                               kRowStride, &o->rho, kRowStride, out.data(), 1);
+              return out[n - 1];
+            },
+            [&] {
+              double s = 0;
+              for (const QlHeston& e : engines) s += e.Price();
+              return s;
+            },
+            quick ? 2 : 15, 1);
+        std::printf("| `HestonCall_array`, %s | %s | %s | %.3g | %.3g | **%.2f** |\n",
+                    method == EUROCALL_FAST ? "fast" : "exact", c.what, EngineName(kind),
+                    r.a.median / static_cast<double>(n) * 1e6, r.b.median / static_cast<double>(n) * 1e6, r.ratio);
+        std::fflush(stdout);
+      }
     }
   }
   return 0;
