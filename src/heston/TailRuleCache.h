@@ -18,10 +18,11 @@
 namespace eurocall {
 
 // Rules kept for one maturity. A smile of the typical request meets 27 distinct tail
-// rules (39 over strikes 40 to 200), short maturities about 50 to 110; 99 % of random
-// 64-strike smiles of sound parameters need at most 87. Only wild sets (sigma >= 1 at
-// short T) need hundreds: there the first 128 rules, those every strike visits first,
-// still serve over half of the rules asked for. 840 bytes a rule: about 105 KB.
+// rules over strikes 70 to 130 (39 over 40 to 200), short maturities and low variance
+// up to about 140 over the wide strikes; 99 % of random 64-strike smiles of sound
+// parameters need at most 87. Only wild sets (sigma >= 1 at short T) need hundreds
+// (about 290 over 70 to 130): there the first 128 rules, those every strike visits
+// first, still serve 60 % of the rules asked for. 840 bytes a rule: about 105 KB.
 constexpr int kTailRuleCapacity = 128;
 // Hash buckets, twice the rules, so that a probe ends at an empty bucket soon, and
 // always: at most half of them are ever taken.
