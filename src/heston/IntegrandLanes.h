@@ -59,17 +59,19 @@ void ExponentsAtFrequencies(const Maths& m, const IntegrandTerms& t, const doubl
   ExponentsFromZ<2 * P>(m, t, z, b, w, (x != nullptr) ? xPhi : nullptr, growth, phase);
 }
 
-// One integrand from the modulus e^(Re(C + D v0)) and the phase with x phi added:
-// Re[e^(C + D v0 + i phi x) / (i phi)], the sine times the modulus, then 1/phi.
+// One integrand from its exponent, the phase with x phi added:
+// Re[e^(C + D v0 + i phi x) / (i phi)], the sine times e^(Re(C + D v0)), then 1/phi.
+template <class Maths>
+inline double IntegrandFromExponent(const Maths& m, double growth, double phaseAtX, double invPhi) {
+  return m.Sin(phaseAtX) * m.Exp(growth) * invPhi;
+}
+
+// The same with e^(Re(C + D v0)) formed beforehand, the modulus; the same operations on
+// the same values. (Written out rather than called from the line above, which keeps the
+// single evaluations' code, NaN payloads included, as it was.)
 template <class Maths>
 inline double IntegrandFromModulus(const Maths& m, double modulus, double phaseAtX, double invPhi) {
   return m.Sin(phaseAtX) * modulus * invPhi;
-}
-
-// The same from the exponent's real part.
-template <class Maths>
-inline double IntegrandFromExponent(const Maths& m, double growth, double phaseAtX, double invPhi) {
-  return IntegrandFromModulus(m, m.Exp(growth), phaseAtX, invPhi);
 }
 
 // result[i] = e^x j1 - j0 of frequency i from the lanes' values j.
