@@ -85,7 +85,10 @@ def failing(test, column):
     it runs on the whole column at once."""
     numpy = _numpy()
     if numpy is not None and len(column) > 1:
-        return numpy.flatnonzero(~test(numpy.frombuffer(column, dtype=numpy.float64))).tolist()
+        values = numpy.asarray(column, dtype=numpy.float64)
+        if values.strides == (0,):  # one value broadcast to every element: test it once
+            return [] if test(float(values[0])) else list(range(len(values)))
+        return numpy.flatnonzero(~test(values)).tolist()
     return [p for p, value in enumerate(column) if not test(value)]
 
 
@@ -192,9 +195,13 @@ def _pandas_array(name, value):
 
 
 def _flat(numpy, values):
-    # The caller's own memory where it has the layout already: the library reads it there.
-    if values.dtype == numpy.float64 and values.flags.c_contiguous and values.dtype.isnative:
-        return values.reshape(-1)
+    # The caller's own memory where it has the layout already, and a broadcast value (a
+    # stride of 0, as q = 0 beside arrays) as it is: the library reads it there.
+    if values.dtype == numpy.float64 and values.dtype.isnative:
+        if values.flags.c_contiguous:
+            return values.reshape(-1)
+        if values.ndim == 1 and values.strides[0] % values.itemsize == 0:
+            return values
     column = array.array("d")
     column.frombytes(numpy.ascontiguousarray(values, dtype=numpy.float64).reshape(-1).view(numpy.uint8))
     return column

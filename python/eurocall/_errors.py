@@ -44,8 +44,8 @@ _INF = math.inf
 
 # argument -> (test that holds inside the domain, what the domain is). Each test is
 # written so that NaN fails it, and works alike on one float or on a NumPy array.
-_POSITIVE = (lambda v: (abs(v) < _INF) & (v > 0), "finite and > 0")
-_NON_NEGATIVE = (lambda v: (abs(v) < _INF) & (v >= 0), "finite and >= 0")
+_POSITIVE = (lambda v: (v > 0) & (v < _INF), "finite and > 0")
+_NON_NEGATIVE = (lambda v: (v >= 0) & (v < _INF), "finite and >= 0")
 _CORRELATION = (lambda v: (v >= -1) & (v <= 1), "in [-1, 1]")
 
 
