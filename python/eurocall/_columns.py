@@ -58,7 +58,10 @@ def to_float(name, value):
 
 
 def doubles(values):
-    """A column from an iterable of floats."""
+    """A new column from an iterable of floats (a copy of a NumPy array in one step)."""
+    numpy = _numpy()
+    if numpy is not None and isinstance(values, numpy.ndarray):
+        return numpy.array(values, dtype=numpy.float64).reshape(-1)
     return array.array("d", values)
 
 
@@ -71,7 +74,24 @@ def nans(n):
 
 
 def take(column, positions):
+    """The elements of column at positions, as a new column (with NumPy there, one
+    gather instead of a Python loop)."""
+    numpy = _numpy()
+    if numpy is not None and len(positions) > 1:
+        return numpy.asarray(column, dtype=numpy.float64)[numpy.asarray(positions, dtype=numpy.intp)]
     return array.array("d", [column[p] for p in positions])
+
+
+def others(n, positions):
+    """The positions 0..n-1 that are not among positions, in order (a NumPy array of
+    them with NumPy there)."""
+    numpy = _numpy()
+    if numpy is not None and n > 1:
+        keep = numpy.ones(n, dtype=bool)
+        keep[numpy.fromiter(positions, dtype=numpy.intp, count=len(positions))] = False
+        return numpy.flatnonzero(keep)
+    left_out = set(positions)
+    return [p for p in range(n) if p not in left_out]
 
 
 def scatter(out, positions, values):

@@ -92,7 +92,7 @@ def calls_from_puts(prices, spot, K, T, r, put):
 
 
 def _puts(put, K, T, r):
-    positions = [i for i, p in enumerate(put) if p]
+    positions = _columns.failing(_is_zero, put)
     return zip(positions, discounted_strike(*[[c[i] for i in positions] for c in (K, T, r)]))
 
 
@@ -134,36 +134,46 @@ def volatility_flags(export, vols, spot, K, T, r, targets, workers=1):
         flags[p] = _errors.Flag(p, _errors.VolatilityError, vols[p], case=case,
                                 detail="%s returned %r: %s (%s)" % (export, vols[p], case, detail))
 
-    twos = [p for p, v in enumerate(vols) if v == UPPER]
+    twos = _columns.failing(lambda v: v != UPPER, vols)
     if twos:
         prices = targets(twos)
-        at_ends = [_bs_calls([p] * 2, (LOWER, UPPER), spot, K, T, r) for p in twos]
+        at_ends = [_bs_calls([p] * 2, _columns.doubles((LOWER, UPPER)), spot, K, T, r) for p in twos]
         for p, price, (low, high) in zip(twos, prices, at_ends):
             # f(v) = BSCall(v) - price at both ends, in the search's order and rounding.
             if _same_side(low - price, high - price):
                 flag(p, "not enclosed", "the call price %r is not between BSCall at vol 0.001 and at vol 2" % (price,))
-    for p, v in enumerate(vols):
-        if v == 0.0:
-            detail = (_rejection(float(spot[p]), float(K[p]), float(T[p]), float(r[p]), targets([p])[0])
-                      if export == "BSVol"
-                      else "the price is rejected")
-            flag(p, "rejected", detail)
-        elif v == 999.0:
-            flag(p, "no convergence", "the search passed its cap of %d iterations" % CAPS[export])
-    candidates = [p for p in range(len(vols)) if p not in flags]
-    if candidates:
+    for p in _columns.failing(lambda v: v != 0.0, vols):
+        detail = (_rejection(float(spot[p]), float(K[p]), float(T[p]), float(r[p]), targets([p])[0])
+                  if export == "BSVol"
+                  else "the price is rejected")
+        flag(p, "rejected", detail)
+    for p in _columns.failing(lambda v: v != 999.0, vols):
+        flag(p, "no convergence", "the search passed its cap of %d iterations" % CAPS[export])
+    candidates = _columns.others(len(vols), flags)
+    if len(candidates):
         n = len(candidates)
-        at_v = _bs_calls(candidates, [vols[p] for p in candidates], spot, K, T, r, workers)
-        at_low = _bs_calls(candidates, [LOWER] * n, spot, K, T, r, workers)
-        for p, high, low in zip(candidates, at_v, at_low):
-            if high - low <= UNRESOLVED * spot[p]:
-                flag(p, "unresolved", "the price is below what the volatility bracket's lower end 0.001 distinguishes")
+        at_v = _bs_calls(candidates, _columns.take(vols, candidates), spot, K, T, r, workers)
+        at_low = _bs_calls(candidates, _columns.constant(LOWER, n), spot, K, T, r, workers)
+        spots = _columns.take(spot, candidates)
+        for k in _unresolved(at_v, at_low, spots):
+            flag(int(candidates[k]), "unresolved",
+                 "the price is below what the volatility bracket's lower end 0.001 distinguishes")
     return [flags[p] for p in sorted(flags)]
 
 
+def _unresolved(high, low, spots):
+    """Indices k where the price at the volatility, high[k], is within UNRESOLVED S' of
+    the price at the bracket's lower end, low[k]."""
+    numpy = _columns._numpy()
+    if numpy is not None and len(high) > 1:
+        h, l, s = (numpy.asarray(c, dtype=numpy.float64) for c in (high, low, spots))
+        return numpy.flatnonzero(h - l <= UNRESOLVED * s).tolist()
+    return [k for k, (h, l, s) in enumerate(zip(high, low, spots)) if h - l <= UNRESOLVED * s]
+
+
 def _bs_calls(positions, vols, spot, K, T, r, workers=1):
-    """BSCall(S', K, T, r, vol) at the given positions, one vol each."""
+    """BSCall(S', K, T, r, vol) at the given positions, vols a column of one vol each."""
     out = _columns.constant(0.0, len(positions))
     columns = [_columns.take(c, positions) for c in (spot, K, T, r)]
-    _elementwise.bs_call(*columns, array.array("d", vols), out, workers)
+    _elementwise.bs_call(*columns, vols, out, workers)
     return out
