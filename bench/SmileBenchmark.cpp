@@ -4,11 +4,12 @@
 // fast and exact; and two grids of smiles, each in one array call against one scalar
 // call per option: the 151 reference rows (15 maturities and parameter sets of 10 or 11
 // strikes, the wild sets among them) and 30 maturities of 5 strikes of the typical
-// parameter set, each in maturity order (/0) and shuffled (/1: partners are then found
-// only within 64 elements of each other, so smiles are split). per_option is the time
-// of one option. Run interleaved, e.g.
+// parameter set, each in maturity order (/0) and shuffled (/1: the library has to find
+// each maturity's options); and 1024 options of distinct maturities, where it finds
+// none. per_option is the time of one option. Run interleaved, e.g.
 //   eurocall_bench --benchmark_filter='Smile|Grid' --benchmark_enable_random_interleaving=true
-//                  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//                  --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+//                  --benchmark_min_time=0.3
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -28,7 +28,7 @@
  * the input: about 61 KB of panels for the fast method; for the exact one 11 KB of
  * panels and 105 KB for the table of tail rules, besides the adaptive integrator's
  * 18 KB. A whole call reaches about 80 KB of stack (fast) and 160 KB (exact). Elements
- * without a partner cost what the scalar export costs, and the sorting adds about 1 %.
+ * without a partner cost what the scalar export costs: the sorting adds nothing measurable.
  *
  * Argument order bites as in eurocall.h: the two real integrands take theta BEFORE v0;
  * theIntegrand and every Heston price and volatility take v0 BEFORE theta.
