@@ -4,11 +4,12 @@
 // fast and exact; and two grids of smiles, each in one array call against one scalar
 // call per option: the 151 reference rows (15 maturities and parameter sets of 10 or 11
 // strikes, the wild sets among them) and 30 maturities of 5 strikes of the typical
-// parameter set, each in maturity order (/0) and shuffled (/1: partners are then found
-// only within 64 elements of each other, so smiles are split). per_option is the time
-// of one option. Run interleaved, e.g.
+// parameter set, each in maturity order (/0) and shuffled (/1: the library has to find
+// each maturity's options); and 1024 options of distinct maturities, where it finds
+// none. per_option is the time of one option. Run interleaved, e.g.
 //   eurocall_bench --benchmark_filter='Smile|Grid' --benchmark_enable_random_interleaving=true
-//                  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//                  --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+//                  --benchmark_min_time=0.3
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -109,6 +110,17 @@ Grid ThirtySmilesOfFive() {
   return g;
 }
 
+// 1024 options of the typical parameter set, each of its own maturity (uniform on 0.1
+// to 3 years, strikes 80 to 120): no two share one, so an array call finds no partner
+// and all the grouping costs is its overhead over the scalar calls.
+Grid DistinctMaturities() {
+  Grid g;
+  std::mt19937 random(20240612);
+  std::uniform_real_distribution<double> T(0.1, 3.0), K(80.0, 120.0);
+  for (int i = 0; i < 1024; ++i) g.Add({kS, K(random), T(random), kR, kV0, kTheta, kKappa, kSigma, kRho});
+  return g;
+}
+
 // range(0) of a grid benchmark: 0 in maturity order, 1 shuffled.
 template <Grid (*Make)()>
 const Grid& GridInOrder(benchmark::State& state) {
@@ -162,6 +174,8 @@ BENCHMARK(BM_GridArray<ThirtySmilesOfFive, EUROCALL_FAST>)->Name("BM_Grid30x5Fas
 BENCHMARK(BM_GridScalar<ThirtySmilesOfFive, HestonCall_fast>)->Name("BM_Grid30x5Fast_Scalar")->Arg(0)->Arg(1);
 BENCHMARK(BM_GridArray<ThirtySmilesOfFive, EUROCALL_EXACT>)->Name("BM_Grid30x5Exact_Array")->Arg(0)->Arg(1);
 BENCHMARK(BM_GridScalar<ThirtySmilesOfFive, HestonCall_exact>)->Name("BM_Grid30x5Exact_Scalar")->Arg(0)->Arg(1);
+BENCHMARK(BM_GridArray<DistinctMaturities, EUROCALL_FAST>)->Name("BM_GridDistinctFast_Array")->Arg(0);
+BENCHMARK(BM_GridScalar<DistinctMaturities, HestonCall_fast>)->Name("BM_GridDistinctFast_Scalar")->Arg(0);
 
 }  // namespace
 }  // namespace eurocall::bench

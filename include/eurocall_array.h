@@ -20,14 +20,15 @@
  * with the same T, v0, theta, kappa, sigma and rho (bit for bit; S, K and r may differ)
  * share the strike-free part of every panel evaluation, and for the exact method of
  * every rule of the adaptive tail that another element of the group has evaluated
- * before, through a table of at most 128 rules. Such elements need not be adjacent:
- * each element looks for partners among the next 64 elements (63 after it), so a smile
- * or a grid of smiles in any order within that window is priced as one. Memory is
- * fixed, on the caller's stack, whatever the input: about 61 KB of panels for the fast
- * method; for the exact one 11 KB of panels and 105 KB for the table of tail rules,
- * besides the adaptive integrator's 18 KB. A whole call reaches about 80 KB of stack
- * (fast) and 160 KB (exact). Elements without a partner cost what the scalar export
- * costs.
+ * before, through a table of at most 128 rules. Such elements need not be adjacent or
+ * in any order: the call is cut into blocks of 1024 consecutive elements, each block's
+ * elements are sorted by their maturity and parameters (4 KB of stack for the block's
+ * indices and the gather buffers), and the elements of one maturity within a block
+ * are priced together, 64 at a time. Memory is fixed, on the caller's stack, whatever
+ * the input: about 61 KB of panels for the fast method; for the exact one 11 KB of
+ * panels and 105 KB for the table of tail rules, besides the adaptive integrator's
+ * 18 KB. A whole call reaches about 80 KB of stack (fast) and 160 KB (exact). Elements
+ * without a partner cost what the scalar export costs: the sorting adds nothing measurable.
  *
  * Argument order bites as in eurocall.h: the two real integrands take theta BEFORE v0;
  * theIntegrand and every Heston price and volatility take v0 BEFORE theta.

@@ -42,9 +42,9 @@ namespace {
 using P = Param;
 
 // Rows per chunk: enough that handing a chunk over costs little against computing it;
-// for Heston prices (tens of microseconds a row) the 64 elements within which the array
-// library finds the rows of one maturity, and few enough that a short file still keeps
-// every thread busy.
+// for Heston prices (tens of microseconds a row) 64, a smile's worth of rows of one
+// maturity in one array call (the library finds them in any order within the call),
+// and few enough that a short file still keeps every thread busy.
 constexpr std::size_t kChunkRows = 1024;
 constexpr std::size_t kCostlyChunkRows = 64;
 constexpr std::size_t kChunkBytes = 256 * 1024;

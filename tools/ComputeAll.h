@@ -13,8 +13,9 @@
 
 namespace eurocall::tool {
 
-// The elements of an array call among which the library finds those of one maturity
-// (each element looks at the next 63).
+// Elements per array call that keep a maturity's options together while every thread
+// works: the library shares a maturity's work among all the elements of one call (in
+// any order, within each block of 1024), so a call of 64 holds a smile of 64 strikes.
 constexpr std::size_t kSharingWindow = 64;
 
 // Requests per array call where the caller does not say: a calibration's quotes spread

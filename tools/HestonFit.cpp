@@ -102,8 +102,8 @@ HestonParams DefaultStart(const std::vector<FitQuote>& quotes) {
 
 ModelValues PriceSurface(const Library& library, Export pricer, const std::vector<FitQuote>& quotes,
                          const HestonParams& params, unsigned threads) {
-  // The quotes of one maturity side by side, in calls of up to the library's sharing
-  // window: its elements of one maturity share the strike-free work.
+  // The quotes of one maturity side by side, in calls of up to 64 (kSharingWindow): the
+  // elements of one maturity within a call share the strike-free work.
   std::vector<std::size_t> order(quotes.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return quotes[a].T < quotes[b].T; });

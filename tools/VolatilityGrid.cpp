@@ -88,9 +88,9 @@ VolatilityGrid ComputeVolatilityGrid(const Library& library, const Request& mark
     }
   }
   // One call per method and thread. The library shares a maturity's work among the
-  // elements within 64 of each other, so a smile of up to 64 strikes is one call, and
-  // cutting a larger grid into a call per thread of at least 64 elements loses nothing
-  // of that sharing while every thread works.
+  // elements of one call (within each block of 1024, in any order), so a smile of up
+  // to 64 strikes is one call; a larger grid goes in maturity order as a call per
+  // thread of at least 64 elements, which splits at most the smiles at its ends.
   const unsigned threads = DefaultThreads();
   const std::size_t perCall = std::max<std::size_t>(kSharingWindow, (n + threads - 1) / threads);
   grid.vols = ComputeAll(library, exports, requests, threads, StderrIsTerminal(), perCall);

@@ -77,7 +77,8 @@ enum class Layout {
   Random,              // every element its own maturity
   SmilesShuffled,      // smiles of 1 to 40 strikes, shuffled within blocks of 48 elements
   BroadcastMaturity,   // T and the five parameters (or x, T and the parameters) by stride 0
-  SmilesWithBadValues, // smiles, and 3 % of all values NaN, +-inf, 0 or negative
+  SmilesWithBadValues, // smiles shuffled over the whole call, and 3 % of all values NaN,
+                       // +-inf, 0 or negative
   NegativeStrides,     // smiles read backwards and every third value of an interleaved array
 };
 
@@ -106,8 +107,9 @@ Columns Draw(const Ranges& ranges, int arity, std::size_t n, Layout layout, bool
   if (layout == Layout::SmilesShuffled || layout == Layout::SmilesWithBadValues) {
     std::vector<std::size_t> order(n);
     for (std::size_t k = 0; k < n; ++k) order[k] = k;
-    for (std::size_t start = 0; start < n; start += 48) {
-      std::shuffle(order.begin() + start, order.begin() + std::min(n, start + 48), rng);
+    const std::size_t span = (layout == Layout::SmilesShuffled) ? 48 : n;
+    for (std::size_t start = 0; start < n; start += span) {
+      std::shuffle(order.begin() + start, order.begin() + std::min(n, start + span), rng);
     }
     for (int a = 0; a < arity; ++a) {
       std::vector<double> shuffled(n);
@@ -208,8 +210,9 @@ class ArrayLibrary : public ::testing::Test {
     const auto array = Find<ArrayHeston>(array_, arrayName);
     const auto scalar = Find<Scalar>(scalar_, scalarName);
     ASSERT_TRUE(array && scalar);
+    // Calls of 2,500 elements: two whole blocks of the grouping and part of a third.
     Compare(
-        scalarName, kHeston, 9, true, perLayout, 1000,
+        scalarName, kHeston, 9, true, perLayout, 2500,
         [&](const Columns& c, double* out) {
           return array(method, c.n, Base(c, 0), c.stride[0], Base(c, 1), c.stride[1], Base(c, 2), c.stride[2],
                        Base(c, 3), c.stride[3], Base(c, 4), c.stride[4], Base(c, 5), c.stride[5], Base(c, 6),
