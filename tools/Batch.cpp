@@ -41,12 +41,13 @@ namespace {
 
 using P = Param;
 
-// Rows per chunk: enough that handing a chunk over costs little against computing it;
-// for Heston prices (tens of microseconds a row) 64, a smile's worth of rows of one
-// maturity in one array call (the library finds them in any order within the call),
-// and few enough that a short file still keeps every thread busy.
+// Rows per chunk: enough that handing a chunk over costs little against computing it.
+// For Heston prices (tens of microseconds a row) the library's block: rows of one
+// maturity anywhere in the chunk share their work in its one array call, so a file in
+// any order is priced as its smiles. A file of fewer rows than that runs on one
+// thread: at most about 0.05 s of exact prices, or 0.2 s of volatilities.
 constexpr std::size_t kChunkRows = 1024;
-constexpr std::size_t kCostlyChunkRows = 64;
+constexpr std::size_t kCostlyChunkRows = 1024;
 constexpr std::size_t kChunkBytes = 256 * 1024;
 // A record longer than this is cut (an unclosed quote, or no line breaks at all).
 constexpr std::size_t kMaxRecordBytes = 1 << 20;

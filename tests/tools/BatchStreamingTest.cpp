@@ -125,8 +125,9 @@ TEST(BatchStreaming, TypedInputGetsAHintAndNoProgressBar) {
 
 TEST(BatchStreaming, TheProgressBarFitsANarrowTerminal) {
   // Heston prices on one thread where the integrand decays slowly (a fraction of a
-  // millisecond each): long enough for the bar to be drawn several times, which it is
-  // from half a second on, every tenth of a second. The sanitizers slow the tool down.
+  // millisecond each), every row its own maturity so that none shares work with
+  // another: long enough for the bar to be drawn several times, which it is from half a
+  // second on, every tenth of a second. The sanitizers slow the tool down.
 #if defined(EUROCALL_ADDRESS_SANITIZER)
   const int rows = 2000;
 #else
@@ -134,7 +135,7 @@ TEST(BatchStreaming, TheProgressBarFitsANarrowTerminal) {
 #endif
   std::string csv = "S,K,T,r,v0,theta,kappa,sigma,rho\n";
   for (int i = 0; i < rows; ++i) {
-    csv += "100," + std::to_string(70 + i % 60) + "," + std::to_string(0.1 + i % 20 * 0.1) + ",0.03,0.01,0.05,1.5,1,-0.9\n";
+    csv += "100," + std::to_string(70 + i % 60) + "," + std::to_string(0.1 + i * 1e-4) + ",0.03,0.01,0.05,1.5,1,-0.9\n";
   }
   const std::string input = WriteScratchFile("progress.csv", csv);
   RunOptions options;
