@@ -21,6 +21,7 @@
 #include "support/DefinedSymbols.h"
 #include "eurocall_array.h"
 #include "support/ExportContract.h"
+#include "support/StridedColumns.h"
 
 namespace eurocall {
 namespace {
@@ -50,17 +51,8 @@ using Array5 = decltype(&BSCall_array);
 using Array8 = decltype(&theIntegrand_array);
 using ArrayHeston = decltype(&HestonCall_array);
 
-// One array call's arguments: column a of element i at data[a][i * stride[a]], the
-// output contiguous.
-struct Columns {
-  int arity = 0;
-  std::size_t n = 0;
-  std::vector<double> data[9];
-  std::ptrdiff_t stride[9] = {};
-  // A negative stride starts from the last value: the call gets a pointer to it.
-  const double* Base(int a) const { return stride[a] < 0 ? data[a].data() + (n - 1) : data[a].data(); }
-  double At(int a, std::size_t i) const { return Base(a)[static_cast<std::ptrdiff_t>(i) * stride[a]]; }
-};
+// One array call's arguments (the output contiguous).
+using Columns = testing::StridedColumns;
 
 // Realistic draws per argument (Heston order S, K, T, r, v0, theta, kappa, sigma, rho;
 // the integrands' x, T, v0|theta, theta|v0, kappa, sigma, rho, phi; Black–Scholes S, K,

@@ -112,11 +112,7 @@ TEST(Surface, TheDrawingHasALinePerMaturityWithItsForwardAndStaysInItsCanvas) {
   std::string why;
   const auto whole = RenderBeyondTheCanvas(drawing, kMargin, &why);
   ASSERT_TRUE(whole) << why;
-  const InkBox ink = Ink(*whole);
-  EXPECT_EQ(ink.left, kMargin);
-  EXPECT_EQ(ink.top, kMargin);
-  EXPECT_EQ(ink.right, kMargin + whole->canvasWidth - 1);
-  EXPECT_EQ(ink.bottom, kMargin + whole->canvasHeight - 1);
+  EXPECT_EQ(InkBeyondTheCanvas(*whole), "");
 }
 
 }  // namespace

@@ -100,6 +100,18 @@ InkBox Ink(const Rendering& r) {
   return BoxOf(r.width, r.height, [&](int x, int y) { return r.Alpha(x, y) != 0; });
 }
 
+std::string InkBeyondTheCanvas(const Rendering& r) {
+  const InkBox ink = Ink(r);
+  const InkBox canvas{r.margin, r.margin, r.margin + r.canvasWidth - 1, r.margin + r.canvasHeight - 1};
+  if (ink.left == canvas.left && ink.top == canvas.top && ink.right == canvas.right && ink.bottom == canvas.bottom) {
+    return "";
+  }
+  return "ink from (" + std::to_string(ink.left) + ", " + std::to_string(ink.top) + ") to (" +
+         std::to_string(ink.right) + ", " + std::to_string(ink.bottom) + "), the canvas from (" +
+         std::to_string(canvas.left) + ", " + std::to_string(canvas.top) + ") to (" + std::to_string(canvas.right) +
+         ", " + std::to_string(canvas.bottom) + ")";
+}
+
 InkBox Difference(const Rendering& a, const Rendering& b) {
   if (a.width != b.width || a.height != b.height) return InkBox{0, 0, a.width - 1, a.height - 1};
   return BoxOf(a.width, a.height, [&](int x, int y) {

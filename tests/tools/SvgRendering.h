@@ -36,6 +36,9 @@ std::optional<Rendering> RenderBeyondTheCanvas(const std::string& svg, int margi
 // The box of every pixel that is not fully transparent; of every pixel in which two
 // renderings of the same size differ.
 InkBox Ink(const Rendering& r);
+// Empty if the ink covers exactly the document's canvas (its background fills it and
+// nothing is drawn beyond it, where a viewer would cut it off); else where it lies.
+std::string InkBeyondTheCanvas(const Rendering& r);
 InkBox Difference(const Rendering& a, const Rendering& b);
 
 }  // namespace eurocall::testing

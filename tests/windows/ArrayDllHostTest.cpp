@@ -18,6 +18,7 @@
 #include "eurocall.h"
 #include "eurocall_array.h"
 #include "support/ExportContract.h"
+#include "support/StridedColumns.h"
 #include "windows/HostSupport.h"
 
 namespace {
@@ -62,16 +63,8 @@ const Function kFunctions[7] = {
 FARPROC gArray[7];
 FARPROC gScalar[7][2];
 
-// One call's arguments: argument a of element i at Base(a)[i * stride[a]].
-struct Columns {
-  int arity = 0;
-  std::size_t n = 0;
-  std::vector<double> data[9];
-  std::ptrdiff_t stride[9] = {};
-  // A negative stride starts from the last value: the call gets a pointer to it.
-  const double* Base(int a) const { return stride[a] < 0 ? data[a].data() + (n - 1) : data[a].data(); }
-  double At(int a, std::size_t i) const { return Base(a)[static_cast<std::ptrdiff_t>(i) * stride[a]]; }
-};
+// One call's arguments (the output contiguous).
+using Columns = eurocall::testing::StridedColumns;
 
 enum class Layout { kRandom, kShuffledSmiles, kBroadcast, kBadValuesAndStrides };
 
