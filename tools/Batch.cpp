@@ -139,13 +139,15 @@ class BatchChunk : public Chunk {
     if (!read_) Read();
     const std::size_t n = computable_.size();
     const bool finished = calls_.Run(library, layout_.exports, n, [&](std::size_t j, std::size_t begin, std::size_t end) {
-      library.CallArray(layout_.exports[j], end - begin, ColumnsOf(&args_[begin]), &results_[j * n + begin], 1);
+      // data() + offset, not &v[i]: a chunk may have no computable row (n = 0).
+      library.CallArray(layout_.exports[j], end - begin, ColumnsOf(args_.data() + begin),
+                        results_.data() + (j * n + begin), 1);
     });
     if (!finished) return false;
     for (std::size_t j = 0; j < layout_.exports.size(); ++j) {
       const Export e = layout_.exports[j];
       for (std::size_t i = 0; i < n; ++i) results_[j * n + i] = ResultFromLibrary(e, requests_[computable_[i]], results_[j * n + i]);
-      resultNotes_.push_back(ResultNotes(library, e, n, args_.data(), &results_[j * n], 1));
+      resultNotes_.push_back(ResultNotes(library, e, n, args_.data(), results_.data() + j * n, 1));
     }
     args_ = {};
     Format();

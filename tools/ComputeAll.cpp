@@ -24,7 +24,7 @@ class RequestChunk : public Chunk {
 
   bool Work(const Library& library) override {
     const bool finished = calls_.Run(library, exports_, count_, [&](std::size_t, std::size_t begin, std::size_t end) {
-      library.CallArray(exports_[0], end - begin, ColumnsOf(&args_[begin]), results_ + std::ptrdiff_t(begin) * width_,
+      library.CallArray(exports_[0], end - begin, ColumnsOf(args_.data() + begin), results_ + std::ptrdiff_t(begin) * width_,
                         width_);
     });
     if (!finished) return false;

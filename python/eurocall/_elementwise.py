@@ -117,7 +117,9 @@ def _from_numpy(numpy, values, n, name, writable=False):
     if step % _DOUBLE or address % _DOUBLE:
         if writable:
             raise ValueError("%s must have a stride of whole doubles" % name)
-        values = numpy.ascontiguousarray(values)
+        # A fresh array: ascontiguousarray would hand a contiguous but misaligned
+        # array back as it is.
+        values = numpy.array(values, dtype=numpy.float64, order="C")
         step, address = _DOUBLE, values.__array_interface__["data"][0]
     if writable and not values.flags.writeable:
         raise ValueError("%s is read-only" % name)
