@@ -74,6 +74,19 @@ double IntegrateSharedPanel(SharedPanels<Panels>& shared, int k, double x, doubl
   return GaussLegendreSum(a, b, f);
 }
 
+// price[i] = priceAt(x, e^x, S[i], K[i], e^(-rT)) of every option, in index order, with
+// x = ln(e^(rT) S / K) as the scalar prices form it.
+template <class PriceAt>
+void ForEachStrike(double T, int count, const double* S, const double* K, const double* r, double* price,
+                   PriceAt priceAt) {
+  for (int i = 0; i < count; ++i) {
+    const double rT = T * r[i];
+    const double x = LogForwardMoneyness(S[i], K[i], rT);
+    const double expX = std::exp(x);
+    price[i] = priceAt(x, expX, S[i], K[i], std::exp(-rT));
+  }
+}
+
 template <int Panels>
 void StartSharedPanels(SharedPanels<Panels>& shared, const IntegrandTerms& terms) {
   shared.terms = &terms;
@@ -91,15 +104,12 @@ void HestonCallsOfOneMaturity_fast(double T, double v0, double theta, double kap
   const IntegrandTerms terms = FormIntegrandTerms(T, theta, v0, kappa, sigma, rho);
   SharedPanels<kFastPanels> shared;
   StartSharedPanels(shared, terms);
-  for (int i = 0; i < count; ++i) {
-    const double rT = T * r[i];
-    const double x = LogForwardMoneyness(S[i], K[i], rT);
-    const double expX = std::exp(x);
+  ForEachStrike(T, count, S, K, r, price, [&](double x, double expX, double S_i, double K_i, double discount) {
     int k = 0;
     const double total =
         SumPanelsOfWidthFour([&](double a, double b) { return IntegrateSharedPanel(shared, k++, x, expX, a, b); });
-    price[i] = PriceFromIntegral(S[i], K[i], std::exp(-rT), total);
-  }
+    return PriceFromIntegral(S_i, K_i, discount, total);
+  });
 }
 
 void HestonCallsOfOneMaturity_exact(double T, double v0, double theta, double kappa, double sigma, double rho, int count,
@@ -113,17 +123,14 @@ void HestonCallsOfOneMaturity_exact(double T, double v0, double theta, double ka
   StartSharedPanels(shared, terms);
   TailRuleCache tailRules;
   StartTailRuleCache(tailRules, terms);
-  for (int i = 0; i < count; ++i) {
-    const double rT = T * r[i];
-    const double x = LogForwardMoneyness(S[i], K[i], rT);
-    const double expX = std::exp(x);
+  ForEachStrike(T, count, S, K, r, price, [&](double x, double expX, double S_i, double K_i, double discount) {
     int k = 0;
     double tailStart = 0.0;
     const double G = SumPanelsNearOrigin(
         [&](double a, double b) { return IntegrateSharedPanel(shared, k++, x, expX, a, b); }, tailStart);
     const double tail = SmileTailIntegral(tailRules, x, expX, tailStart);
-    price[i] = PriceFromAbsoluteIntegral(S[i], K[i], std::exp(-rT), G + tail);
-  }
+    return PriceFromAbsoluteIntegral(S_i, K_i, discount, G + tail);
+  });
 }
 
 }  // namespace eurocall
